@@ -1,0 +1,3 @@
+#include "app/DebugLog.h"
+
+Q_LOGGING_CATEGORY(lcLarkwayDebug, "larkway.debug", QtInfoMsg)

@@ -1,0 +1,103 @@
+// seti.dat: the node table cached between runs.
+//
+// The cache text is "name-address-label-services-latency;" per node, in the ANSI code page,
+// with every byte raised by kNodeCacheShift. No header, no line breaks, no terminator.
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "app/NodeTable.h"
+#include "os/LeadingInt.h"
+#include "os/TextCodec.h"
+
+namespace {
+
+// Added to every byte on writing, taken off on reading (modulo 256).
+constexpr unsigned char kNodeCacheShift = 5;
+// The writer never builds more than this; it stops before a record that would pass it.
+constexpr qsizetype kCacheWriteLimit = 40960;
+// The reader looks at no more than this; records cut by the limit are not read.
+constexpr qsizetype kCacheReadLimit = 20000;
+// A text field is converted into at most this many bytes on writing.
+constexpr qsizetype kCacheFieldWriteBytes = 299;
+// A field is read into 200 bytes: longer fields are cut to 199.
+constexpr qsizetype kCacheFieldReadBytes = 199;
+
+// The field in the ANSI code page, cut at a character boundary to the writer's limit.
+QByteArray CacheField(QStringView text) {
+    QByteArray bytes = os::UnicodeToAnsi(text);
+    while (bytes.size() > kCacheFieldWriteBytes && !text.isEmpty()) {
+        text.chop(1);
+        bytes = os::UnicodeToAnsi(text);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+QString NodeTable::CachePath() { return QStringLiteral("seti.dat"); }
+
+QByteArray NodeTable::CacheTextLocked() const {
+    QByteArray text;
+    for (int i = 0; i < nodeCount_; ++i) {
+        const Node& node = nodes_[i];
+        QByteArray record = CacheField(node.serverName) + '-' + CacheField(node.serverAddress) +
+                            '-' + CacheField(node.label) + '-' + CacheField(node.serviceList) +
+                            '-' + QByteArray::number(node.latency) + ';';
+        if (text.size() + record.size() > kCacheWriteLimit) break;
+        text += record;
+    }
+    return text;
+}
+
+bool NodeTable::WriteNodeCache(bool grouped, std::optional<int> publishCount) {
+    // Written beside the target and renamed over it: a crash never leaves half a cache.
+    QSaveFile file(CachePath());
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    std::unique_lock lock(mutex_);
+    if (publishCount) nodeCount_ = std::clamp(*publishCount, 0, static_cast<int>(nodes_.size()));
+    if (grouped) RegroupNodesLocked();
+    QByteArray bytes = CacheTextLocked();
+    lock.unlock();
+    for (char& byte : bytes) byte = static_cast<char>(static_cast<unsigned char>(byte) + kNodeCacheShift);
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool NodeTable::ReadNodeCache() {
+    QFile file(CachePath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = file.read(kCacheReadLimit);
+    for (char& byte : bytes) byte = static_cast<char>(static_cast<unsigned char>(byte) - kNodeCacheShift);
+
+    std::lock_guard lock(mutex_);
+    nodes_.clear();
+    nodeCount_ = 0;
+    addresses_.clear();
+
+    Node node;
+    QByteArray field;
+    int fieldCounter = 0;
+    QString* const textFields[] = {&node.serverName, &node.serverAddress, &node.label,
+                                   &node.serviceList};
+    const int slotUnits[] = {kServerNameSlot, kServerAddressSlot, kLabelSlot, kServiceListSlot};
+    for (const char byte : bytes) {
+        if (byte == '-' && fieldCounter < 4) {
+            *textFields[fieldCounter] = CutToSlot(os::AnsiToUnicode(field), slotUnits[fieldCounter]);
+            ++fieldCounter;
+            field.clear();
+        } else if (byte == ';') {
+            node.latency = os::ParseLeadingInt(QByteArrayView(field));
+            if (nodeCount_ < kMaxNodes) {
+                nodes_.push_back(node);
+                ++nodeCount_;
+                FindOrAddAddressLocked(nodeCount_ - 1);
+            }
+            node = Node{};
+            fieldCounter = 0;
+            field.clear();
+        } else if (field.size() < kCacheFieldReadBytes) {
+            field += byte;
+        }
+    }
+    return true;
+}

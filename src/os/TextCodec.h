@@ -1,0 +1,23 @@
+#pragma once
+// Conversions between the program's UTF-16 text and the "ANSI code page" that the
+// service, seti.dat and the data files speak (GBK unless configured otherwise).
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace os {
+
+// The iconv name of the ANSI code page; "GBK" until set. Set once at start-up.
+void SetAnsiCodePage(const QByteArray& iconvName);
+QByteArray AnsiCodePage();
+
+// Bytes that cannot be decoded become U+FFFD; characters that cannot be encoded become '?'.
+QString AnsiToUnicode(QByteArrayView bytes);
+QByteArray UnicodeToAnsi(QStringView text);
+
+// UTF-8 through the same converter, for callers that hold 8-bit UTF-8 bytes.
+QString Utf8ToUnicode(QByteArrayView bytes);
+QByteArray UnicodeToUtf8(QStringView text);
+
+}  // namespace os

@@ -1,0 +1,15 @@
+#include "service/ServiceConfig.h"
+
+#include "app/Settings.h"
+
+namespace service_config {
+
+QString WebHost() { return ReadConfig(kSection, u"WebHost", u"www.larkway.example"); }
+QString DirectHost() { return ReadConfig(kSection, u"DirectHost", u"192.0.2.80"); }
+int DirectPort() { return ReadSettingInt(kSection, u"DirectPort", 8080); }
+QString SupportSite() { return ReadConfig(kSection, u"SupportSite", u"support.larkway.example"); }
+QString LocationSite() { return ReadConfig(kSection, u"LocationSite", u"ip.locator.example"); }
+QString MessengerSite() { return ReadConfig(kSection, u"MessengerSite", u"chat.messenger.example"); }
+QString MessengerAccount() { return ReadConfig(kSection, u"MessengerAccount", u"800012345"); }
+
+}  // namespace service_config

@@ -1,0 +1,35 @@
+#include "os/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextCodec, GbkRoundTripsChineseAndAscii) {
+    const QString text = QString::fromUtf8("电信-北京 node 1");
+    const QByteArray gbk = os::UnicodeToAnsi(text);
+    EXPECT_EQ(gbk.left(4), QByteArray("\xB5\xE7\xD0\xC5"));
+    EXPECT_EQ(os::AnsiToUnicode(gbk), text);
+}
+
+TEST(TextCodec, InvalidBytesAreReplacedWithoutLosingTheRest) {
+    // 0x81 0x20 is no GBK character; a lone lead byte at the end is incomplete.
+    const QString decoded = os::AnsiToUnicode(QByteArray("ab\x81 cd\x81"));
+    EXPECT_EQ(decoded, QString::fromUtf8("ab\xEF\xBF\xBD cd\xEF\xBF\xBD"));
+}
+
+TEST(TextCodec, UnencodableCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(os::UnicodeToAnsi(QString::fromUtf8("a😀b")), QByteArray("a?b"));
+}
+
+TEST(TextCodec, Utf8RoundTrip) {
+    const QString text = QString::fromUtf8("用户 ü");
+    EXPECT_EQ(os::UnicodeToUtf8(text), text.toUtf8());
+    EXPECT_EQ(os::Utf8ToUnicode(text.toUtf8()), text);
+    EXPECT_TRUE(os::AnsiToUnicode(QByteArray()).isEmpty());
+}
+
+TEST(TextCodec, ConfiguredCodePageIsUsed) {
+    os::SetAnsiCodePage("GB18030");
+    const QString text = QString::fromUtf8("😀");  // only GB18030 of the family encodes it
+    const QByteArray bytes = os::UnicodeToAnsi(text);
+    os::SetAnsiCodePage("GBK");
+    EXPECT_EQ(bytes.size(), 4);
+}
