@@ -12,4 +12,18 @@ QString LocationSite() { return ReadConfig(kSection, u"LocationSite", u"ip.locat
 QString MessengerSite() { return ReadConfig(kSection, u"MessengerSite", u"chat.messenger.example"); }
 QString MessengerAccount() { return ReadConfig(kSection, u"MessengerAccount", u"800012345"); }
 
+QString AccountPassphrase() { return ReadConfig(kSection, u"AccountPassphrase", u"kelpmarigol"); }
+QString UpdaterPublicKey() { return ReadConfig(kSection, u"UpdaterPublicKey", u""); }
+
+namespace {
+constexpr int kDefaultTimeoutSeconds = 60;
+int PositiveSeconds(QStringView key) {
+    const int seconds = ReadSettingInt(kSection, key, kDefaultTimeoutSeconds);
+    return seconds >= 1 ? seconds : kDefaultTimeoutSeconds;
+}
+}  // namespace
+
+int ConnectTimeoutSeconds() { return PositiveSeconds(u"ConnectTimeout"); }
+int ReceiveTimeoutSeconds() { return PositiveSeconds(u"ReceiveTimeout"); }
+
 }  // namespace service_config

@@ -16,4 +16,14 @@ QString LocationSite();       // LocationSite: answers with the caller's public 
 QString MessengerSite();      // MessengerSite: web chat entry of the messenger service
 QString MessengerAccount();   // MessengerAccount: the service's account number there
 
+// AccountPassphrase: the key of the remembered account's cipher (8-bit text, default kelpmarigol).
+QString AccountPassphrase();
+// UpdaterPublicKey: the Ed25519 public key (64 hex digits) that a downloaded updater must be
+// signed with. Empty or malformed: no updater is trusted.
+QString UpdaterPublicKey();
+// ConnectTimeout / ReceiveTimeout: seconds until an HTTP request gives up connecting, and
+// gives up when no byte arrives. Values below 1 read as the default, 60.
+int ConnectTimeoutSeconds();
+int ReceiveTimeoutSeconds();
+
 }  // namespace service_config

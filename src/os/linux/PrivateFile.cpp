@@ -1,0 +1,52 @@
+#include "os/PrivateFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
+
+namespace os {
+
+namespace {
+
+bool WriteAll(int fd, QByteArrayView bytes) {
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WritePrivateFile(const QString& path, QByteArrayView bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    if (target.isEmpty()) return false;
+    QByteArray temporary = target + ".XXXXXX";
+    // mkstemp creates the file with mode 0600 and fails rather than follow a planted link.
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok) ::unlink(temporary.constData());
+    return ok;
+}
+
+bool MakePrivateDirectory(const QString& path) {
+    if (!QDir().mkpath(path)) return false;
+    return ::chmod(QFile::encodeName(path).constData(), S_IRWXU) == 0;
+}
+
+}  // namespace os
