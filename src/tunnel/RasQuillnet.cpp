@@ -1,0 +1,129 @@
+#include "tunnel/RasQuillnet.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <utility>
+
+#include "app/MessageBoxPort.h"
+#include "os/DialUp.h"
+#include "tunnel/PeersFile.h"
+#include "tunnel/TunnelSettings.h"
+
+namespace {
+
+// pppd's exit status when we failed to authenticate ourselves to the peer.
+constexpr int kPppdExitAuthenticationFailed = 19;
+// How long a new dial waits for the pppd of a link it has just hung up.
+constexpr int kPreviousLinkEndMs = 5000;
+
+QString InDirectory(QString directory, const QString& name) {
+    if (!directory.endsWith(u'/')) directory += u'/';
+    return directory + name;
+}
+
+QString PeersFilePath(const TunnelSettings& settings) {
+    return InDirectory(settings.peersDirectory, kEntryName.toString());
+}
+
+QString PidFilePath(const TunnelSettings& settings) {
+    return InDirectory(settings.pidDirectory, QStringLiteral("ppp-") + kEntryName.toString() + ".pid");
+}
+
+void ShowDialFailure(int status) {
+    switch (status) {
+        case kRasStatusAlreadyDialing:
+            ShowMessageBox(kDialAlreadyDialingMessage);
+            break;
+        case kRasStatusAuthenticationFailed:
+            ShowMessageBox(kDialAuthenticationMessage);
+            break;
+        default:
+            ShowMessageBox(kDialOtherFailureMessage);
+            break;
+    }
+}
+
+}  // namespace
+
+CRasQuillnet::~CRasQuillnet() { HangUp(); }
+
+bool CRasQuillnet::Connect(const QString& serverAddress, const QString& userName,
+                           const QString& password, int optionSet) {
+    if (!CreateEntry(serverAddress, optionSet)) return false;
+    return Dial(userName, password);
+}
+
+bool CRasQuillnet::CreateEntry(const QString& serverAddress, int optionSet) {
+    const TunnelSettings settings = ReadTunnelSettings();
+    bool written = false;
+    if (IsAcceptableServerAddress(serverAddress) && IsAcceptableProgramPath(settings.pptpPath)) {
+        QSaveFile file(PeersFilePath(settings));
+        const QByteArray text = PeersFileText(settings.pptpPath, serverAddress, optionSet);
+        written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() &&
+                  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ReadOther) &&
+                  file.commit();
+    }
+    if (!written) ShowMessageBox(kEntryCreateFailure);
+    return written;
+}
+
+bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
+    const TunnelSettings settings = ReadTunnelSettings();
+    // A link still held is hung up first; the new pppd starts once the old one has gone.
+    if (const int previous = TakeHandle()) {
+        os::SignalTerminate(previous);
+        os::WaitForProcessEnd(previous, kPreviousLinkEndMs);
+    }
+
+    int status = kRasStatusOther;
+    int pid = 0;
+    if (os::LivePidFromFile(PidFilePath(settings))) {
+        status = kRasStatusAlreadyDialing;
+    } else {
+        os::PppdCall call;
+        call.pppdPath = settings.pppdPath;
+        call.peerName = kEntryName.toString();
+        call.userName = userName;
+        call.password = password.toUtf8();
+        call.timeLimitMs = settings.dialTimeLimitSeconds * 1000;
+        const os::PppdOutcome outcome = os::RunPppdCall(call);
+        if (outcome.kind == os::PppdOutcome::Kind::Exited) {
+            if (outcome.exitStatus == 0) {
+                // Up: the pppd now running in the background named itself in its pid file.
+                if (const std::optional<int> running = os::LivePidFromFile(PidFilePath(settings))) {
+                    pid = *running;
+                    status = kRasStatusUp;
+                }
+            } else if (outcome.exitStatus == kPppdExitAuthenticationFailed) {
+                status = kRasStatusAuthenticationFailed;
+            }
+        }
+    }
+    QFile::remove(PeersFilePath(settings));
+
+    if (status == kRasStatusUp) {
+        std::lock_guard lock(mutex_);
+        pppdPid_ = pid;
+        return true;
+    }
+    ShowDialFailure(status);
+    return false;
+}
+
+int CRasQuillnet::TakeHandle() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(pppdPid_, 0);
+}
+
+bool CRasQuillnet::HangUp() {
+    const int pid = TakeHandle();
+    if (pid == 0) return false;
+    os::SignalTerminate(pid);
+    return true;
+}
+
+bool CRasQuillnet::IsConnected() const {
+    std::lock_guard lock(mutex_);
+    return pppdPid_ != 0;
+}

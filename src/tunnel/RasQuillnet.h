@@ -1,0 +1,48 @@
+#pragma once
+// The VPN link: writes the dial-up entry "Larkway", dials it with the account through pppd and
+// pptp, keeps the pppd that holds the link and ends it on request. One object serves the whole
+// process; destroying it hangs up a link still held. Dial failures are shown in a message box.
+
+#include <QString>
+#include <mutex>
+
+// Dial statuses the link tells apart.
+inline constexpr int kRasStatusUp = 0;
+inline constexpr int kRasStatusAuthenticationFailed = 691;
+inline constexpr int kRasStatusAlreadyDialing = 756;
+inline constexpr int kRasStatusOther = -1;
+
+inline const QString kEntryCreateFailure = QStringLiteral("Failed to create SurrogateConnection!");
+inline const QString kDialAlreadyDialingMessage = QStringLiteral(
+    "由于在连这个操作之前，可能已连接了另一个连接，但没有正常有效断开关闭。"
+    "现在请您重新启动计算机才能解决此问题");
+inline const QString kDialAuthenticationMessage = QStringLiteral("账号异常，请联系客服！");
+inline const QString kDialOtherFailureMessage = QStringLiteral("连接错误请选择其他线路连接");
+
+class CRasQuillnet {
+public:
+    CRasQuillnet() = default;
+    virtual ~CRasQuillnet();
+    CRasQuillnet(const CRasQuillnet&) = delete;
+    CRasQuillnet& operator=(const CRasQuillnet&) = delete;
+
+    // CreateEntry, then Dial. True only when the link is up.
+    bool Connect(const QString& serverAddress, const QString& userName, const QString& password,
+                 int optionSet);
+    // Writes the peers file. Shows kEntryCreateFailure and returns false when the address is
+    // refused or the file cannot be written.
+    bool CreateEntry(const QString& serverAddress, int optionSet);
+    // Hangs up a held link, dials the entry and removes it whatever the outcome. Blocks until
+    // the link is up or the dial has failed.
+    bool Dial(const QString& userName, const QString& password);
+    // Signals the pppd that holds the link and forgets it; returns at once. False when no link
+    // is held.
+    bool HangUp();
+    bool IsConnected() const;
+
+private:
+    int TakeHandle();
+
+    mutable std::mutex mutex_;
+    int pppdPid_ = 0;  // the handle: the pppd keeping the link, 0 when none
+};

@@ -1,0 +1,83 @@
+#include "tunnel/UserFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "os/TextCodec.h"
+#include "tunnel/AnsiText.h"
+#include "tunnel/DataFileScramble.h"
+
+namespace {
+
+const QString kUserFileName = QStringLiteral("user.dat");
+constexpr qsizetype kUserFileReadBytes = 2000;
+
+enum Section { kRecentGames = 0, kNodeAddress = 1, kNodeName = 2 };
+
+}  // namespace
+
+QByteArray BuildUserFileText(QStringView currentGame, const QStringList& gameBoxItems,
+                             QStringView lastNodeAddress, QStringView lastNodeName) {
+    QByteArray text = AnsiCut(currentGame, kUserGameMaxBytes) + ';';
+    for (qsizetype i = 0; i < gameBoxItems.size() && i < kUserFileMaxOtherGames; ++i) {
+        if (gameBoxItems[i] == currentGame) continue;
+        text += AnsiCut(gameBoxItems[i], kUserGameMaxBytes) + ';';
+    }
+    text += '#';
+    text += AnsiCut(lastNodeAddress, kUserNodeAddressMaxBytes) + ';';
+    text += AnsiCut(lastNodeName, kUserNodeNameMaxBytes) + ';';
+    text.truncate(kUserFileMaxBytes);
+    return text;
+}
+
+UserFileContent ParseUserFileText(QByteArrayView text) {
+    UserFileContent content;
+    int section = kRecentGames;
+    QByteArray field;
+    const auto take = [&] {
+        const QString value = os::AnsiToUnicode(field).left(kUserFieldMaxChars);
+        field.clear();
+        return value;
+    };
+    for (const char byte : text) {
+        if (byte == '\0') break;
+        if (byte == '#') {
+            ++section;
+            field.clear();
+        } else if (byte == ';' && section == kRecentGames) {
+            content.recentGames.append(take());
+        } else if (byte == ';' && section == kNodeAddress) {
+            content.lastNodeAddress = take();
+            ++section;
+        } else if (byte == ';' && section == kNodeName) {
+            content.lastNodeName = take();
+            ++section;
+        } else {
+            field.append(byte);
+        }
+    }
+    return content;
+}
+
+void WriteUserFile(QStringView currentGame, const QStringList& gameBoxItems,
+                   QStringView lastNodeAddress, QStringView lastNodeName) {
+    QByteArray bytes = BuildUserFileText(currentGame, gameBoxItems, lastNodeAddress, lastNodeName);
+    ScrambleBytes(bytes);
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    QSaveFile file(kUserFileName);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+std::optional<UserFileContent> ReadUserFile() {
+    QFile file(kUserFileName);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray text = file.read(kUserFileReadBytes);
+    ScrambleBytes(text);
+    return ParseUserFileText(text);
+}
