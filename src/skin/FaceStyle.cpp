@@ -16,13 +16,11 @@ QString Hex(QRgb rgb) { return QColor(rgb).name(); }
 QString FaceStyleSheet() {
     QString css = QStringLiteral(
         "QLabel, QRadioButton, QCheckBox { color: @text; background: transparent; }"
+        "QToolTip { color: @text; background: @panel; border: 1px solid @teal;"
+        "  border-radius: 3px; padding: 3px 6px; }"
         "QLineEdit, QComboBox { background: @well; color: @text; border: 1px solid @wellBorder;"
         "  border-radius: 4px; padding: 2px 8px; selection-background-color: @tealDark; }"
         "QLineEdit:focus, QComboBox:focus, QComboBox:on { border-color: @teal; }"
-        "QComboBox::drop-down { border: none; width: 22px; }"
-        "QComboBox::down-arrow { width: 0px; height: 0px; border-left: 5px solid transparent;"
-        "  border-right: 5px solid transparent; border-top: 6px solid @secondary; }"
-        "QComboBox::down-arrow:hover, QComboBox::down-arrow:on { border-top-color: @teal; }"
         "QRadioButton::indicator, QCheckBox::indicator { width: 10px; height: 10px;"
         "  border: 1px solid @outline; background: @well; padding: 1px; }"
         "QRadioButton::indicator { border-radius: 6px; }"
