@@ -6,6 +6,8 @@
 #include <QString>
 #include <mutex>
 
+#include "tunnel/PeersFile.h"
+
 // Dial statuses the link tells apart.
 inline constexpr int kRasStatusUp = 0;
 inline constexpr int kRasStatusAuthenticationFailed = 691;

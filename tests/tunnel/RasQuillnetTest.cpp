@@ -1,0 +1,197 @@
+// The dial-up link against a stand-in pppd: the kernel here has no PPP, so a small program
+// (tests/fixtures/StandInPppd.cpp) takes pppd's place at the process boundary. It is started
+// exactly as pppd is, reads the password from where the link hands it, refuses to run when the
+// password reaches its command line or environment, and behaves as each test tells it through
+// its environment: link up on a TUN interface, authentication failure, no kernel PPP, or hang.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include "TunnelTestSupport.h"
+#include "fakes/NetSandbox.h"
+#include "fakes/RecordingMessageBox.h"
+#include "fakes/TestEnvironment.h"
+#include "os/DialUp.h"
+#include "os/FileMode.h"
+#include "tunnel/GameList.h"
+#include "tunnel/RasQuillnet.h"
+#include "tunnel/RouteInstaller.h"
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret pass;$(id)");
+
+class RasQuillnetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(Peers()));
+        ASSERT_TRUE(QDir().mkpath(Run()));
+        SetTunnelSetting("PppdPath", QStringLiteral(LARKWAY_STANDIN_PPPD));
+        SetTunnelSetting("PeersDir", Peers());
+        SetTunnelSetting("PidDir", Run());
+        SetTunnelSetting("DialTimeLimit", "2");
+        qputenv("LARKWAY_STANDIN_PPPD_PEERS", Peers().toUtf8());
+        qputenv("LARKWAY_STANDIN_PPPD_PIDDIR", Run().toUtf8());
+        qputenv("LARKWAY_STANDIN_PPPD_REPORT", Report().toUtf8());
+        Mode("up");
+    }
+    void TearDown() override {
+        // Nothing stays behind: no peers file, no pppd, no pid file, no interface.
+        const std::optional<int> pid = os::LivePidFromFile(PidFile());
+        link_.HangUp();
+        if (pid) {
+            EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
+        }
+        EXPECT_TRUE(QDir(Peers()).isEmpty());
+        EXPECT_TRUE(WaitUntil([&] { return !QFile::exists(PidFile()); }, 5000));
+        EXPECT_TRUE(WaitUntil([] { return !InterfaceExists("ppp0"); }, 5000));
+    }
+
+    static void Mode(const char* mode) { qputenv("LARKWAY_STANDIN_PPPD_MODE", mode); }
+    QString Peers() const { return dir_.FilePath("peers"); }
+    QString Run() const { return dir_.FilePath("run"); }
+    QString PidFile() const { return Run() + "/ppp-Larkway.pid"; }
+    QString Report() const { return dir_.FilePath("pppd-report"); }
+    // The values the stand-in recorded under a key, in order.
+    QStringList Reported(const QString& key) const {
+        QStringList values;
+        for (const QByteArray& line : dir_.ReadFile("pppd-report").split('\n'))
+            if (line.startsWith(key.toUtf8() + '=')) values.append(QString::fromUtf8(line.mid(key.size() + 1)));
+        return values;
+    }
+
+    TempProgramDir dir_;
+    RecordingMessageBox boxes_;
+    CRasQuillnet link_;
+};
+
+}  // namespace
+
+TEST_F(RasQuillnetTest, CreateEntryWritesThePeersFile) {
+    ASSERT_TRUE(link_.CreateEntry("vpn1.larkway.example", kOptionSetGameRoutesOnly));
+    const QString entry = Peers() + "/Larkway";
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("\npty \"/usr/sbin/pptp vpn1.larkway.example --nolaunchpppd\"\n"));
+    EXPECT_TRUE(text.contains("\nnodefaultroute\n"));
+    EXPECT_EQ(os::FileModeBits(entry), 0644);
+    QFile::remove(entry);
+}
+
+TEST_F(RasQuillnetTest, RefusedAddressesAndUnwritableEntriesDialNothing) {
+    for (const QString address : {"", "a b", "x;reboot", "$(id)", "-oProxy", "198.51.100.7 x"}) {
+        EXPECT_FALSE(link_.Connect(address, "player", kPassword, kOptionSetGameRoutesOnly));
+    }
+    SetTunnelSetting("PeersDir", dir_.FilePath("no-such-directory"));
+    EXPECT_FALSE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+    EXPECT_EQ(boxes_.Texts(), std::vector<QString>(7, u"Failed to create SurrogateConnection!"_qs));
+    EXPECT_FALSE(QFile::exists(Report()));  // pppd never ran
+}
+
+TEST_F(RasQuillnetTest, ALinkComesUpAndHangsUp) {
+    REQUIRE_NET_SANDBOX();
+    ASSERT_TRUE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+    EXPECT_TRUE(boxes_.Texts().empty());
+    EXPECT_TRUE(link_.IsConnected());
+    // The password arrived through the pipe, and nowhere else.
+    EXPECT_EQ(Reported("user"), QStringList{"player"});
+    EXPECT_EQ(Reported("password"), QStringList{kPassword});
+    EXPECT_EQ(Reported("leak"), QStringList{"none"});
+    EXPECT_TRUE(Reported("peers").value(0).contains("|pty \"/usr/sbin/pptp 198.51.100.7 --nolaunchpppd\"|"));
+    EXPECT_TRUE(QDir(Peers()).isEmpty());
+    EXPECT_EQ(FindLocalAddresses(), QStringList{"172.16.0.10"});
+
+    const std::optional<int> pid = os::LivePidFromFile(PidFile());
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(Reported("up"), QStringList{QString::number(*pid)});
+    EXPECT_TRUE(link_.HangUp());
+    EXPECT_FALSE(link_.IsConnected());
+    EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Reported("hungup") == QStringList{QString::number(*pid)}; }, 5000));
+    EXPECT_FALSE(link_.HangUp());
+}
+
+TEST_F(RasQuillnetTest, TheDialledLinkCarriesTheGameRoutes) {
+    REQUIRE_NET_SANDBOX();
+    GameTable::Instance().Reset();
+    WriteScrambledFile(dir_, "glist.dat", "g,Game,x,7,");
+    WriteScrambledFile(dir_, "rlist.dat", "7:198.51.100.0,255.255.255.0#");
+    ASSERT_TRUE(LoadGameList(kGameListFailureMain));
+    const QStringList preDial = FindLocalAddresses();
+    ASSERT_TRUE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+    InstallGameRoutes(u"Game", preDial);
+    EXPECT_TRUE(WaitUntil([] { return RoutesOf("ppp0").contains("198.51.100.0/24 scope link"); }, 5000));
+    GameTable::Instance().Reset();
+}
+
+TEST_F(RasQuillnetTest, DialFailuresShowTheirMessages) {
+    const struct {
+        const char* mode;
+        QString message;
+    } cases[] = {
+        {"auth-fail", u"账号异常，请联系客服！"_qs},
+        {"no-kernel", u"连接错误请选择其他线路连接"_qs},
+        {"hang", u"连接错误请选择其他线路连接"_qs},  // given up after the dial time limit
+    };
+    for (const auto& c : cases) {
+        Mode(c.mode);
+        RecordingMessageBox boxes;
+        EXPECT_FALSE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly)) << c.mode;
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.message}) << c.mode;
+        EXPECT_FALSE(link_.IsConnected());
+        EXPECT_TRUE(QDir(Peers()).isEmpty()) << c.mode;
+    }
+    // The hanging pppd was stopped when the dial gave up.
+    const QStringList hanging = Reported("hanging");
+    ASSERT_EQ(hanging.size(), 1);
+    EXPECT_FALSE(os::IsProcessAlive(hanging[0].toInt()));
+    EXPECT_EQ(Reported("leak"), QStringList(3, "none"));
+}
+
+TEST_F(RasQuillnetTest, APppdAlreadyRunningForTheEntryIs756) {
+    QFile pidFile(PidFile());
+    ASSERT_TRUE(pidFile.open(QIODevice::WriteOnly));
+    pidFile.write(QByteArray::number(getpid()) + "\nppp0\n");  // a live process
+    pidFile.close();
+    EXPECT_FALSE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+    EXPECT_EQ(boxes_.Texts(), std::vector<QString>{kDialAlreadyDialingMessage});
+    EXPECT_FALSE(QFile::exists(Report()));
+    QFile::remove(PidFile());
+}
+
+TEST_F(RasQuillnetTest, ASecondConnectHangsUpTheFirstLink) {
+    REQUIRE_NET_SANDBOX();
+    ASSERT_TRUE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+    const std::optional<int> first = os::LivePidFromFile(PidFile());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(link_.Connect("198.51.100.8", "player", kPassword, kOptionSetGameRoutesOnly));
+    const std::optional<int> second = os::LivePidFromFile(PidFile());
+    ASSERT_TRUE(second);
+    EXPECT_NE(*first, *second);
+    EXPECT_FALSE(os::IsProcessAlive(*first));
+    EXPECT_TRUE(Reported("hungup").contains(QString::number(*first)));
+    EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(RasQuillnetTest, DestroyingTheLinkHangsUp) {
+    REQUIRE_NET_SANDBOX();
+    std::optional<int> pid;
+    {
+        CRasQuillnet link;
+        ASSERT_TRUE(link.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+        pid = os::LivePidFromFile(PidFile());
+    }
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
+}
+
+TEST_F(RasQuillnetTest, HangUpWithoutALinkReturnsFalse) {
+    EXPECT_FALSE(link_.IsConnected());
+    EXPECT_FALSE(link_.HangUp());
+}

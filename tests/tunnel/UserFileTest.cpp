@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "TunnelTestSupport.h"
+#include "fakes/TestEnvironment.h"
+#include "os/TextCodec.h"
+#include "tunnel/DataFileScramble.h"
+#include "tunnel/UserFile.h"
+
+TEST(UserFile, WritesTheCurrentGameFirstAndTheOtherItemsOnce) {
+    TempProgramDir dir;
+    WriteUserFile(u"Game B", {"Game A", "Game B", "Game C"}, u"198.51.100.7", u"节点一");
+    EXPECT_EQ(ReadUnscrambledFile(dir, "user.dat"),
+              os::UnicodeToAnsi(u"Game B;Game A;Game C;#198.51.100.7;节点一;"));
+    EXPECT_EQ(ReadUserFile(),
+              (UserFileContent{{"Game B", "Game A", "Game C"}, "198.51.100.7", "节点一"}));
+}
+
+TEST(UserFile, OnlyTheFirstSixItemsAreConsidered) {
+    TempProgramDir dir;
+    WriteUserFile(u"1", {"1", "2", "3", "4", "5", "6", "7", "8"}, u"a", u"n");
+    EXPECT_EQ(ReadUnscrambledFile(dir, "user.dat"), "1;2;3;4;5;6;#a;n;");
+}
+
+TEST(UserFile, AnEmptyNodeNameStaysAnEmptyField) {
+    TempProgramDir dir;
+    WriteUserFile(u"Game", {}, u"198.51.100.7", u"");
+    EXPECT_EQ(ReadUnscrambledFile(dir, "user.dat"), "Game;#198.51.100.7;;");
+    EXPECT_EQ(ReadUserFile(), (UserFileContent{{"Game"}, "198.51.100.7", ""}));
+}
+
+TEST(UserFile, AByteEqualToTheScrambleByteEndsTheFile) {
+    TempProgramDir dir;
+    const QString name = u"ab"_qs + QChar(kFileScrambleByte) + u"cd"_qs;
+    WriteUserFile(u"Game", {}, u"198.51.100.7", name);
+    EXPECT_EQ(ReadUnscrambledFile(dir, "user.dat"), "Game;#198.51.100.7;ab");
+    // The name lost its closing ';': it is not read at all.
+    EXPECT_EQ(ReadUserFile(), (UserFileContent{{"Game"}, "198.51.100.7", ""}));
+}
+
+TEST(UserFile, FieldsAreCutToTheirLimits) {
+    const QString game(400, u'g');
+    const QByteArray text = BuildUserFileText(game, {}, QString(150, u'a'), QString(250, u'n'));
+    EXPECT_EQ(text, QByteArray(299, 'g') + ";#" + QByteArray(99, 'a') + ';' + QByteArray(199, 'n') + ';');
+    // Seven fields of 299 bytes would pass 1999 bytes: the text is cut there.
+    QStringList many;
+    for (int i = 0; i < 6; ++i) many.append(QString(299, QChar(u'h' + i)));
+    EXPECT_EQ(BuildUserFileText(game, many, u"a", u"n").size(), kUserFileMaxBytes);
+    // Double-byte characters are never split.
+    EXPECT_EQ(BuildUserFileText(QString(200, u'键'), {}, u"", u""),
+              os::UnicodeToAnsi(QString(149, u'键')) + ";#;;");
+}
+
+TEST(UserFile, ReadFieldsAreCutTo49Characters) {
+    const QByteArray long60(60, 'x');
+    EXPECT_EQ(ParseUserFileText(long60 + ";#" + long60 + ';' + long60 + ';'),
+              (UserFileContent{{QString(49, u'x')}, QString(49, u'x'), QString(49, u'x')}));
+}
+
+TEST(UserFile, ReadingStopsAtAZeroByteAndIgnoresLaterSections) {
+    EXPECT_EQ(ParseUserFileText(QByteArray("A;B;#addr;name;more;#x;", 23)),
+              (UserFileContent{{"A", "B"}, "addr", "name"}));
+    EXPECT_EQ(ParseUserFileText(QByteArray("A;B\0C;#addr;name;", 17)), (UserFileContent{{"A"}, "", ""}));
+}
+
+TEST(UserFile, MissingFileIsReportedAsMissing) {
+    TempProgramDir dir;
+    EXPECT_EQ(ReadUserFile(), std::nullopt);
+}
