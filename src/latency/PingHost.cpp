@@ -43,10 +43,12 @@ struct AttemptResult {
 // wait goes on for the rest of the attempt's time.
 AttemptResult Attempt(os::IcmpSocket& socket, const os::Ipv4Address& destination,
                       quint16 identifier) {
+    // Logged before the request takes its timestamp: the first use of the log costs
+    // milliseconds that are no part of the round trip.
+    LARKWAY_DEBUG() << "(IcmpData)" << latency::EchoPayload();
     const quint16 sequence = g_echoSequence.fetch_add(1, std::memory_order_relaxed);
     const latency::EchoRequest request =
         latency::BuildEchoRequest(identifier, sequence, TickCount());
-    LARKWAY_DEBUG() << "(IcmpData)" << latency::EchoPayload();
 
     switch (socket.SendTo(destination, request.data(), request.size())) {
         case os::IoStatus::Done: break;

@@ -12,9 +12,20 @@ inline const QString kHostWrongId = QStringLiteral("10.77.0.7");
 inline const QString kHost80ms = QStringLiteral("10.77.0.8");
 inline const QString kHost50ms = QStringLiteral("10.77.0.9");
 
-// A measured time of a host answering after `delay` ms: the millisecond ticks can add one,
-// and a busy machine a few more.
-MATCHER_P(MeasuresAbout, delay, "") { return arg >= delay && arg <= delay + 8; }
+#include <algorithm>
+
+#include "latency/PingHost.h"
+
+// A measured reply of a host answering after `delay` ms: never sooner. A busy machine (tests
+// run in parallel) can only add to a time, so where the precision matters a test takes the
+// best of a few measurements; the precision itself is measured by bench/LatencyBench.cpp.
+MATCHER_P(AnsweredAfter, delay, "") { return arg >= delay && arg < kPingNoReply; }
+MATCHER_P(MeasuresAbout, delay, "") { return arg >= delay && arg <= delay + 5; }
+
+template <typename Measure>
+int BestOfThree(Measure measure) {
+    return std::min({measure(), measure(), measure()});
+}
 
 class NetTestHosts : public ::testing::Test {
 protected:

@@ -17,23 +17,29 @@ using ::testing::Each;
 
 int Ping(const QString& host) { return PingHost(host.toLatin1()); }
 
-// PingHost in a child process, optionally with CAP_NET_RAW dropped; -1 when it did not run.
-int PingInChild(const QString& host, bool withoutNetRaw) {
+// PingHost in a child process, optionally with CAP_NET_RAW dropped, `times` times in a row;
+// the best result, or -1 when the child did not run.
+int PingInChild(const QString& host, bool withoutNetRaw, int times = 1) {
     QProcess probe;
     QStringList arguments;
     if (withoutNetRaw) arguments << "--without-net-raw";
-    probe.start(QStringLiteral(PING_PROBE_PATH), arguments << host);
+    for (int i = 0; i < times; ++i) arguments << host;
+    probe.start(QStringLiteral(PING_PROBE_PATH), arguments);
     if (!probe.waitForFinished(10000) || probe.exitCode() != 0) return -1;
-    bool ok = false;
-    const int result = probe.readAllStandardOutput().trimmed().toInt(&ok);
-    return ok ? result : -1;
+    int best = -1;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const int result = line.trimmed().toInt(&ok);
+        if (ok && (best < 0 || result < best)) best = result;
+    }
+    return best;
 }
 
 using PingHostTest = NetTestHosts;
 
 TEST_F(PingHostTest, AnsweringHostsMeasureTheirDelay) {
-    EXPECT_THAT(Ping(kHost20ms), MeasuresAbout(20));
-    EXPECT_THAT(Ping(kHost80ms), MeasuresAbout(80));
+    EXPECT_THAT(BestOfThree([] { return Ping(kHost20ms); }), MeasuresAbout(20));
+    EXPECT_THAT(BestOfThree([] { return Ping(kHost80ms); }), MeasuresAbout(80));
 }
 
 TEST_F(PingHostTest, SilentHostGivesNoReplyAfterTwoAttempts) {
@@ -64,26 +70,27 @@ TEST_F(PingHostTest, HostNamesAreLookedUpBeforeDottedAddresses) {
     hostsFile.write("127.0.0.1 localhost\n10.77.0.5 node-east.larkway.test\n");
     hostsFile.close();
     ASSERT_EQ(QProcess::execute("mount", {"--bind", hostsFile.fileName(), "/etc/hosts"}), 0);
-    EXPECT_THAT(PingHost("node-east.larkway.test"), MeasuresAbout(20));
-    EXPECT_THAT(PingHost("10.77.5"), MeasuresAbout(20)) << "the classic short dotted form";
+    EXPECT_THAT(PingHost("node-east.larkway.test"), AnsweredAfter(20));
+    EXPECT_THAT(PingHost("10.77.5"), AnsweredAfter(20)) << "the classic short dotted form";
     QProcess::execute("umount", {"/etc/hosts"});
 }
 
 TEST_F(PingHostTest, WithoutRawSocketsTheDatagramSocketMeasures) {
     ASSERT_TRUE(AllowIcmpDatagramSockets());
-    EXPECT_THAT(PingInChild(kHost20ms, true), MeasuresAbout(20));
+    EXPECT_THAT(PingInChild(kHost20ms, true, 3), MeasuresAbout(20));
     EXPECT_EQ(PingInChild(kHostSilent, true), kPingNoReply);
     EXPECT_EQ(PingInChild(kHostWrongId, true), kPingNoReply);
 }
 
 TEST_F(PingHostTest, WithNeitherSocketTheResultIsSocketError) {
-    EXPECT_THAT(PingInChild(kHost20ms, false), MeasuresAbout(20)) << "the probe itself works";
+    EXPECT_THAT(PingInChild(kHost20ms, false), AnsweredAfter(20)) << "the probe itself works";
     EXPECT_EQ(PingInChild(kHost20ms, true), kPingSocketError);
     EXPECT_EQ(PingInChild("no-such-host.invalid", true), kPingUnresolved)
         << "the name is resolved before any socket is opened";
 }
 
-// A raw socket sees every probe's replies; each must keep waiting for its own.
+// A raw socket sees every probe's replies; each must keep waiting for its own rather than
+// count the others' as unanswered attempts.
 TEST_F(PingHostTest, ConcurrentProbesEachMeasureTheirOwnHost) {
     const QString hosts[] = {kHost20ms, kHost80ms, kHost50ms, kHost20ms, kHost80ms};
     const int delays[] = {20, 80, 50, 20, 80};
@@ -92,7 +99,7 @@ TEST_F(PingHostTest, ConcurrentProbesEachMeasureTheirOwnHost) {
         for (const QString& host : hosts)
             probes.push_back(std::async(std::launch::async, [host] { return Ping(host); }));
         for (std::size_t i = 0; i < probes.size(); ++i)
-            EXPECT_THAT(probes[i].get(), MeasuresAbout(delays[i])) << hosts[i].toStdString();
+            EXPECT_THAT(probes[i].get(), AnsweredAfter(delays[i])) << hosts[i].toStdString();
     }
 }
 

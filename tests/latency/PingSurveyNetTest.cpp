@@ -25,9 +25,9 @@ TEST_F(PingSurveyNetTest, PingAllMeasuresAndRanksEveryAddress) {
     PingAll();
     const std::vector<AddressEntry> measured = Table().Addresses();
     ASSERT_EQ(measured.size(), 4u);
-    EXPECT_THAT(measured[0].latency, MeasuresAbout(80));
+    EXPECT_THAT(measured[0].latency, AnsweredAfter(80));
     EXPECT_EQ(measured[1].latency, kLatencyNoReply);
-    EXPECT_THAT(measured[2].latency, MeasuresAbout(20));
+    EXPECT_THAT(measured[2].latency, AnsweredAfter(20));
     EXPECT_EQ(measured[3].latency, kLatencyUnmeasured);
 
     Table().SortAddressTable();
@@ -42,7 +42,7 @@ TEST_F(PingSurveyNetTest, PingUnmeasuredLeavesPresetsAlone) {
     Table().PublishNodeCount(
         Table().LoadNodeList(u"A-10.77.0.5-1-l-3-x-0:B-10.77.0.9-1-l-3-x-120"));
     PingUnmeasured();
-    EXPECT_THAT(Table().AddressAt(0)->latency, MeasuresAbout(20));
+    EXPECT_THAT(Table().AddressAt(0)->latency, AnsweredAfter(20));
     EXPECT_EQ(Table().AddressAt(1)->latency, 120);
     EXPECT_EQ(hosts_.RequestCount(kHost50ms), 0);
 }
