@@ -59,10 +59,14 @@ private:
     QByteArrayView body_;
 };
 
+// Only the first three characters of a number field count.
 int NumberField(const QByteArray& field) {
-    const QByteArray kept = field.left(kNumberChars);
-    if (kept.startsWith('-')) return -1;
-    return os::ParseLeadingInt(QByteArrayView(kept));
+    return os::ParseLeadingInt(QByteArrayView(field.left(kNumberChars)));
+}
+
+// A '-' first means the account has no service.
+int ServiceNumberField(const QByteArray& field) {
+    return field.startsWith('-') ? -1 : NumberField(field);
 }
 
 // The service name: the sixth field of the whole reply in UTF-16, where a run of '#' counts
@@ -103,7 +107,7 @@ char ParseAccountReply(QByteArrayView body, AccountReply& reply) {
                                           : QString::fromLatin1(balance) + kCurrency;
     reply.alreadyOnline = bytes.At(cursor) != '0' ? 1 : 0;
     cursor += 2;
-    reply.serviceNumber = NumberField(bytes.Field(&cursor, kFieldEnd));
+    reply.serviceNumber = ServiceNumberField(bytes.Field(&cursor, kFieldEnd));
     const int extra = NumberField(bytes.Field(&cursor, kFieldEnd));
     if (reply.serviceNumber == -1) {
         reply.serviceName = kNoService;

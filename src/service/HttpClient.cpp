@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "app/DebugLog.h"
@@ -15,7 +16,7 @@ constexpr qsizetype kMaxFieldNameChars = 255;
 constexpr qsizetype kMaxFieldValueChars = 45239;
 constexpr qsizetype kMaxBodyBytes = 49151;
 constexpr long kMaxRedirects = 10;
-constexpr int kPollMilliseconds = 1000;
+constexpr int kPollMilliseconds = 200;
 
 // curl_global_init is not thread-safe: run it once, before any thread uses curl.
 bool CurlReady() {
@@ -90,6 +91,11 @@ struct HttpClient::Transfer {
     bool finished = false;
     CURLcode result = CURLE_OK;
 
+    // The receive time-out: how long the connected transfer may go without a byte.
+    std::chrono::seconds receiveTimeout{60};
+    bool connected = false;
+    std::chrono::steady_clock::time_point lastByte;
+
     bool reading = false;  // false: body bytes wait inside curl until ReadReply
     char* body = nullptr;
     int bodyLimit = 0;
@@ -103,9 +109,23 @@ struct HttpClient::Transfer {
         curl_slist_free_all(headerList);
     }
 
+    void NoteByte() { lastByte = std::chrono::steady_clock::now(); }
+
+    bool Idle() const {
+        return connected && std::chrono::steady_clock::now() - lastByte > receiveTimeout;
+    }
+
+    static int OnConnected(void* self, char*, char*, int, int) {
+        auto* t = static_cast<Transfer*>(self);
+        t->connected = true;
+        t->NoteByte();
+        return CURL_PREREQFUNC_OK;
+    }
+
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
+        t->NoteByte();
         const QByteArray line(data, static_cast<qsizetype>(bytes));
         if (line.startsWith("HTTP/")) {  // a new reply: a redirect's or the final one
             t->rawHeaders.clear();
@@ -127,6 +147,7 @@ struct HttpClient::Transfer {
         auto* t = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
         if (!t->reading) return CURL_WRITEFUNC_PAUSE;  // kept by curl, delivered again later
+        t->NoteByte();
         const size_t room = static_cast<size_t>(t->bodyLimit - t->bodyLength);
         const size_t taken = std::min(bytes, room);
         std::memcpy(t->body + t->bodyLength, data, taken);
@@ -153,6 +174,11 @@ struct HttpClient::Transfer {
                 }
             }
             if (finished || done()) break;
+            if (Idle()) {
+                finished = true;
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
             curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
         }
     }
@@ -207,8 +233,12 @@ int HttpClient::Request(const QString& url, int verbCode) {
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(service_config::ConnectTimeoutSeconds()));
+    // curl's own low-speed check averages over a few seconds; it only backs up ours.
+    t->receiveTimeout = std::chrono::seconds(service_config::ReceiveTimeoutSeconds());
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(service_config::ReceiveTimeoutSeconds()));
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, t.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
@@ -242,6 +272,7 @@ int HttpClient::ReadReply(void* headers, int headerBytes, char* body, int bodyCa
     t.bodyLength = 0;
     t.bodyFull = t.bodyLimit == 0;
     if (!t.bodyFull && !t.finished) {
+        t.NoteByte();  // the time between Request and ReadReply is the caller's
         curl_easy_pause(t.easy, CURLPAUSE_CONT);  // hands over what arrived with the headers
         t.RunUntil([&] { return t.bodyFull; });
     }

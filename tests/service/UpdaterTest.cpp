@@ -1,0 +1,214 @@
+#include "service/Updater.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "app/Settings.h"
+#include "fakes/RecordingMessageBox.h"
+#include "fakes/TestEnvironment.h"
+#include "os/FileMode.h"
+#include "service/DevServiceProcess.h"
+#include "service/UpdateSignature.h"
+
+namespace {
+
+// A key pair made for these tests only.
+const QByteArray kTestPrivateKey =
+    KeyFromHex(u"4c61726b7761792074657374206b6579206f6e6c792c206e6f74207368697073");
+const QByteArray kOtherPrivateKey =
+    KeyFromHex(u"0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0");
+
+// The updater leaves a mark beside itself when it runs.
+const QByteArray kUpdaterScript = "#!/bin/sh\necho ran > \"$0.ran\"\nexit 0\n";
+
+bool WaitForFile(const QString& path, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(path)) {
+        if (timer.elapsed() > milliseconds) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service_.IsRunning());
+        service_.UseForService();
+        WriteSetting(u"Service", u"UpdaterPublicKey",
+                     QString::fromLatin1(PublicKeyOf(kTestPrivateKey).toHex()));
+    }
+    QString Target() const { return dir_.FilePath("update.exe"); }
+    QString Mark() const { return Target() + ".ran"; }
+
+    // The updater was saved but refused: not executable, not run.
+    void ExpectSavedButRefused(qsizetype size) {
+        EXPECT_EQ(QFileInfo(Target()).size(), size);
+        EXPECT_EQ(os::FileModeBits(Target()), 0600);
+        QThread::msleep(200);
+        EXPECT_FALSE(QFile::exists(Mark()));
+    }
+
+    TempProgramDir dir_;
+    DevServiceProcess service_;
+    RecordingMessageBox boxes_;
+};
+
+TEST_F(UpdaterTest, SignedUpdaterIsStartedAfterTwoNotices) {
+    service_.WriteDataFile("update.exe", SignUpdate(kUpdaterScript, kTestPrivateKey));
+    EXPECT_EQ(DownloadUpdater(), 1);
+    const auto boxes = boxes_.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, Target());
+    EXPECT_EQ(boxes[0].icon, MsgIcon::None);
+    EXPECT_EQ(boxes[1].text, service_.Url("/iplistwy/update.exe"));
+    EXPECT_EQ(boxes[1].icon, MsgIcon::Error);
+    EXPECT_EQ(os::FileModeBits(Target()), 0700);
+    EXPECT_TRUE(WaitForFile(Mark(), 10000));
+}
+
+TEST_F(UpdaterTest, ReplacesAnOlderRunnableFileWithoutKeepingItsMode) {
+    dir_.WriteFile("update.exe", "old");
+    ASSERT_TRUE(QFile::setPermissions(Target(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ExeOther));
+    service_.WriteDataFile("update.exe", kUpdaterScript);
+    EXPECT_EQ(DownloadUpdater(), 0);
+    ExpectSavedButRefused(kUpdaterScript.size());
+}
+
+TEST_F(UpdaterTest, BadSignaturesAreRefused) {
+    QByteArray tampered = SignUpdate(kUpdaterScript, kTestPrivateKey);
+    tampered[12] = 'X';
+    QByteArray badTag = SignUpdate(kUpdaterScript, kTestPrivateKey);
+    badTag[kUpdaterScript.size()] = 'X';
+    const struct {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"unsigned", kUpdaterScript},
+        {"tampered", tampered},
+        {"tag changed", badTag},
+        {"signed with another key", SignUpdate(kUpdaterScript, kOtherPrivateKey)},
+        {"trailer only", SignUpdate("", kTestPrivateKey).right(kUpdateTrailerBytes - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service_.WriteDataFile("update.exe", c.file);
+        EXPECT_EQ(DownloadUpdater(), 0);
+        ExpectSavedButRefused(c.file.size());
+    }
+    EXPECT_EQ(boxes_.Boxes().size(), 2 * std::size(cases));  // only the two notices each
+}
+
+TEST_F(UpdaterTest, OversizedUpdaterIsCutAndRefused) {
+    const QByteArray big = SignUpdate(kUpdaterScript + QByteArray(250000, '#'), kTestPrivateKey);
+    service_.WriteDataFile("update.exe", big);
+    EXPECT_EQ(DownloadUpdater(), 0);
+    ExpectSavedButRefused(204799);
+}
+
+TEST_F(UpdaterTest, NoPublicKeyTrustsNothing) {
+    for (const QString& key : {QString(), QStringLiteral("abcd"), QString(64, u'z')}) {
+        WriteSetting(u"Service", u"UpdaterPublicKey", key);
+        service_.WriteDataFile("update.exe", SignUpdate(kUpdaterScript, kTestPrivateKey));
+        EXPECT_EQ(DownloadUpdater(), 0);
+        ExpectSavedButRefused(kUpdaterScript.size() + kUpdateTrailerBytes);
+    }
+}
+
+TEST_F(UpdaterTest, FailuresShowTheirMessage) {
+    struct Case {
+        const char* webHostSuffix;
+        QString box;
+    };
+    const QString downloadFailed = QStringLiteral("下载数据失败.");
+    const Case cases[] = {
+        {"/fault/empty", downloadFailed},
+        {"/fault/big-headers", downloadFailed},
+        {"/no-updater-here/x", QString()},  // a 404 page is a body: saved, then refused
+    };
+    service_.WriteDataFile("update.exe", SignUpdate(kUpdaterScript, kTestPrivateKey));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.webHostSuffix);
+        WriteSetting(u"Service", u"WebHost",
+                     service_.HostAndPort() + QLatin1String(c.webHostSuffix));
+        const std::size_t before = boxes_.Boxes().size();
+        EXPECT_EQ(DownloadUpdater(), 0);
+        const auto boxes = boxes_.Boxes();
+        ASSERT_EQ(boxes.size(), before + (c.box.isEmpty() ? 2 : 3));
+        if (!c.box.isEmpty()) {
+            EXPECT_EQ(boxes.back().text, c.box);
+            EXPECT_EQ(boxes.back().icon, MsgIcon::Error);
+        }
+    }
+}
+
+TEST_F(UpdaterTest, TargetThatCannotBeCreated) {
+    ASSERT_TRUE(QDir(dir_.Path()).mkdir("update.exe"));
+    service_.WriteDataFile("update.exe", SignUpdate(kUpdaterScript, kTestPrivateKey));
+    EXPECT_EQ(DownloadUpdater(), 0);
+    ASSERT_EQ(boxes_.Texts().size(), 3u);
+    EXPECT_EQ(boxes_.Texts().back(), QStringLiteral("无法建立文件."));
+}
+
+TEST(UpdaterUnreachable, RefusedServiceIsADownloadAddressError) {
+    TempProgramDir dir;
+    DevServiceProcess refusing({"--fault", "refuse"});
+    refusing.UseForService();
+    RecordingMessageBox boxes;
+    EXPECT_EQ(DownloadUpdater(), 0);
+    ASSERT_EQ(boxes.Texts().size(), 3u);
+    EXPECT_EQ(boxes.Texts()[2], QStringLiteral("下载网址出错."));
+    EXPECT_FALSE(QFile::exists(dir.FilePath("update.exe")));
+}
+
+TEST(UpdateSignature, SigningToolSignsWhatTheClientAccepts) {
+    QTemporaryDir work;
+    const QString keyFile = work.filePath("signing.key");
+    const QString input = work.filePath("update.sh");
+    const QString output = work.filePath("update.exe");
+    QFile plain(input);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(kUpdaterScript);
+    plain.close();
+
+    QProcess tool;
+    tool.start(LARKWAY_SIGN_TOOL_PATH, {"keygen", keyFile});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    ASSERT_EQ(tool.exitCode(), 0);
+    const QByteArray publicKeyHex = tool.readAllStandardOutput().trimmed();
+    EXPECT_EQ(os::FileModeBits(keyFile), 0600);
+
+    tool.start(LARKWAY_SIGN_TOOL_PATH, {"sign", "--key-file", keyFile, input, output});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    ASSERT_EQ(tool.exitCode(), 0);
+    QFile signedFile(output);
+    ASSERT_TRUE(signedFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = signedFile.readAll();
+    EXPECT_TRUE(bytes.startsWith(kUpdaterScript));
+    EXPECT_TRUE(IsSignedUpdate(bytes, KeyFromHex(QString::fromLatin1(publicKeyHex))));
+
+    tool.start(LARKWAY_SIGN_TOOL_PATH, {"verify", "--public-key", publicKeyHex, output});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    tool.start(LARKWAY_SIGN_TOOL_PATH, {"verify", "--public-key", publicKeyHex, input});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitCode(), 1);
+}
+
+TEST(UpdateSignature, ShippedDemoUpdaterMatchesTheDemoKey) {
+    const QDir data(ShippedDevServiceData());
+    QFile updater(data.filePath("update.exe"));
+    QFile key(data.filePath("demo-updater.pub"));
+    ASSERT_TRUE(updater.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(IsSignedUpdate(updater.readAll(), KeyFromHex(QString::fromLatin1(key.readAll()))));
+}
+
+}  // namespace
