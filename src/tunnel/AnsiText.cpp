@@ -7,7 +7,8 @@ QByteArray AnsiCut(QStringView text, qsizetype maxBytes) {
     if (bytes.size() <= maxBytes) return bytes;
     // Each character takes at least one byte: start from the longest prefix that may fit.
     text = text.left(maxBytes);
-    for (bytes = os::UnicodeToAnsi(text); bytes.size() > maxBytes; bytes = os::UnicodeToAnsi(text)) {
+    for (bytes = os::UnicodeToAnsi(text); bytes.size() > maxBytes;
+         bytes = os::UnicodeToAnsi(text)) {
         text.chop(1);
         if (text.isEmpty()) return {};
         if (text.back().isLowSurrogate()) text.chop(1);

@@ -10,5 +10,6 @@ inline constexpr unsigned char kFileScrambleByte = 0x1F;
 
 // XORs every byte with the scramble byte (scrambling and unscrambling are the same).
 inline void ScrambleBytes(QByteArray& bytes) {
-    for (char& byte : bytes) byte = static_cast<char>(static_cast<unsigned char>(byte) ^ kFileScrambleByte);
+    for (char& byte : bytes)
+        byte = static_cast<char>(static_cast<unsigned char>(byte) ^ kFileScrambleByte);
 }

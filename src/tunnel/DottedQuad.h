@@ -9,7 +9,9 @@
 // The address (host byte order) when the text is exactly a dotted quad: four numbers of one
 // to three digits, each at most 255, three dots, nothing else.
 std::optional<std::uint32_t> ParseDottedQuad(QStringView text);
-inline bool IsDottedQuad(QStringView text) { return ParseDottedQuad(text).has_value(); }
+inline bool IsDottedQuad(QStringView text) {
+    return ParseDottedQuad(text).has_value();
+}
 
 QString FormatDottedQuad(std::uint32_t address);
 

@@ -21,10 +21,8 @@ inline constexpr int kGameNameMaxChars = 149;
 inline constexpr qsizetype kRouteKeyMaxBytes = 7;
 
 // What the main window and the game picker say when glist.dat cannot be read.
-inline const QString kGameListFailureMain =
-    QStringLiteral("程序文件G加载错误请重新下载程序！\n");
-inline const QString kGameListFailurePicker =
-    QStringLiteral("程序文件加载错误请重新下载程序！\n");
+inline const QString kGameListFailureMain = QStringLiteral("程序文件G加载错误请重新下载程序！\n");
+inline const QString kGameListFailurePicker = QStringLiteral("程序文件加载错误请重新下载程序！\n");
 
 struct Game {
     QString searchCode;

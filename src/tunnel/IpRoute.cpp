@@ -21,7 +21,8 @@ bool IpRoute(const QString& destination, const QString& mask, const QString& gat
     if (destination.isEmpty() || mask.isEmpty() || gateway.isEmpty())
         return Fail(QStringLiteral("IpRoute: 参数错误"));
     const std::optional<std::uint32_t> destinationValue = ParseDottedQuad(destination);
-    if (!destinationValue) return Fail(QStringLiteral("IpRoute: 错误的目标主机 %1").arg(destination));
+    if (!destinationValue)
+        return Fail(QStringLiteral("IpRoute: 错误的目标主机 %1").arg(destination));
     const std::optional<std::uint32_t> maskValue = ParseDottedQuad(mask);
     if (!maskValue) return Fail(QStringLiteral("IpRoute: 错误的网络掩码 %1").arg(mask));
     const std::optional<std::uint32_t> gatewayValue = ParseDottedQuad(gateway);
@@ -59,6 +60,7 @@ bool IpRoute(const QString& destination, const QString& mask, const QString& gat
     entry.protocol = os::kRouteProtocolStatic;
     const int status = os::AddForwardEntry(entry);
     if (status != 0)
-        return Fail(QStringLiteral("IpRoute: 不能加入 (%1), dwStatus = %2.").arg(destination).arg(status));
+        return Fail(
+            QStringLiteral("IpRoute: 不能加入 (%1), dwStatus = %2.").arg(destination).arg(status));
     return true;
 }

@@ -26,7 +26,8 @@ QString PeersFilePath(const TunnelSettings& settings) {
 }
 
 QString PidFilePath(const TunnelSettings& settings) {
-    return InDirectory(settings.pidDirectory, QStringLiteral("ppp-") + kEntryName.toString() + ".pid");
+    return InDirectory(settings.pidDirectory,
+                       QStringLiteral("ppp-") + kEntryName.toString() + ".pid");
 }
 
 void ShowDialFailure(int status) {
@@ -45,7 +46,9 @@ void ShowDialFailure(int status) {
 
 }  // namespace
 
-CRasQuillnet::~CRasQuillnet() { HangUp(); }
+CRasQuillnet::~CRasQuillnet() {
+    HangUp();
+}
 
 bool CRasQuillnet::Connect(const QString& serverAddress, const QString& userName,
                            const QString& password, int optionSet) {

@@ -44,18 +44,25 @@ TEST(DataFileTool, ShippedFilesLoadAsTheSampleLists) {
 
 TEST(DataFileTool, DumpGivesBackTheSource) {
     QTemporaryDir dir;
-    const QString games = WriteSource(dir, "games.txt", "# comment\n\nab, 示例游戏 , 3, 7\ncd,Other,x,12\n");
-    const QString routes = WriteSource(dir, "routes.txt", "7: 192.0.2.0/255.255.255.0  198.51.100.7/255.255.255.255\n12: 203.0.113.0/255.255.255.0\n");
+    const QString games =
+        WriteSource(dir, "games.txt", "# comment\n\nab, 示例游戏 , 3, 7\ncd,Other,x,12\n");
+    const QString routes =
+        WriteSource(dir, "routes.txt",
+                    "7: 192.0.2.0/255.255.255.0  198.51.100.7/255.255.255.255\n12: "
+                    "203.0.113.0/255.255.255.0\n");
     ASSERT_EQ(RunProgram(kTool, {"games", games, dir.filePath("glist.dat")}), 0);
     ASSERT_EQ(RunProgram(kTool, {"routes", routes, dir.filePath("rlist.dat")}), 0);
 
     QString dump;
     ASSERT_EQ(RunProgram(kTool, {"dump-games", dir.filePath("glist.dat")}, &dump), 0);
-    EXPECT_EQ(dump, "# search code, name, third field, route key\nab, 示例游戏, 3, 7\ncd, Other, x, 12\n");
+    EXPECT_EQ(
+        dump,
+        "# search code, name, third field, route key\nab, 示例游戏, 3, 7\ncd, Other, x, 12\n");
     ASSERT_EQ(RunProgram(kTool, {"dump-routes", dir.filePath("rlist.dat")}, &dump), 0);
-    EXPECT_EQ(dump, "# route key: networks as ADDRESS/MASK\n"
-                    "7: 192.0.2.0/255.255.255.0 198.51.100.7/255.255.255.255\n"
-                    "12: 203.0.113.0/255.255.255.0\n");
+    EXPECT_EQ(dump,
+              "# route key: networks as ADDRESS/MASK\n"
+              "7: 192.0.2.0/255.255.255.0 198.51.100.7/255.255.255.255\n"
+              "12: 203.0.113.0/255.255.255.0\n");
 }
 
 TEST(DataFileTool, RefusesSourcesTheClientWouldMisread) {
@@ -69,19 +76,23 @@ TEST(DataFileTool, RefusesSourcesTheClientWouldMisread) {
         {"games", "ab,,x,7\n", ":1: name is empty"},
         {"games", "ab,name,x,12345678\n", ":1: route key must be at most 7 bytes"},
         {"games", "ab,name,x,7#\n", ":1: route key must be at most 7 bytes"},
-        {"games", "ab,name,x,7\nabcdefghijklmnopqrst,name,x,7\n", ":2: search code is longer than 19"},
-        {"routes", "7: 192.0.2.0/255.255.255.0x\n", ":1: 192.0.2.0/255.255.255.0x is not ADDRESS/MASK"},
+        {"games", "ab,name,x,7\nabcdefghijklmnopqrst,name,x,7\n",
+         ":2: search code is longer than 19"},
+        {"routes", "7: 192.0.2.0/255.255.255.0x\n",
+         ":1: 192.0.2.0/255.255.255.0x is not ADDRESS/MASK"},
         {"routes", "7: 192.0.2.0/255.0.255.0\n", "not contiguous"},
         {"routes", "7: 192.0.2.1/255.255.255.0\n", "bits outside the mask"},
         {"routes", "7:\n", "has no networks"},
-        {"routes", "7: 192.0.2.0/255.255.255.0\n7: 192.0.2.0/255.255.255.0\n", ":2: route key 7 appears twice"},
+        {"routes", "7: 192.0.2.0/255.255.255.0\n7: 192.0.2.0/255.255.255.0\n",
+         ":2: route key 7 appears twice"},
         {"routes", "12: 192.0.2.0/255.255.255.0\n2: 198.51.100.0/255.255.255.0\n",
          ":2: the client's search for route key 2 lands in an earlier record"},
     };
     for (const auto& c : cases) {
         const QString source = WriteSource(dir, "source.txt", c.source);
         QString output;
-        EXPECT_EQ(RunProgram(kTool, {c.kind, source, dir.filePath("out.dat")}, &output), 1) << c.complaint;
+        EXPECT_EQ(RunProgram(kTool, {c.kind, source, dir.filePath("out.dat")}, &output), 1)
+            << c.complaint;
         EXPECT_TRUE(output.contains(QString::fromUtf8(c.complaint))) << output.toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath("out.dat")));
     }

@@ -25,9 +25,11 @@ TEST_F(GameListTest, FieldsFollowTheCommaRules) {
         QByteArray text;
         std::vector<Game> games;
     } cases[] = {
-        {"four fields per game", "a,Game A,x,1,b,Game B,y,2,",
+        {"four fields per game",
+         "a,Game A,x,1,b,Game B,y,2,",
          {{"a", "Game A", "1"}, {"b", "Game B", "2"}}},
-        {"last route key without its comma: one game fewer", "a,Game A,x,1,b,Game B,y,2",
+        {"last route key without its comma: one game fewer",
+         "a,Game A,x,1,b,Game B,y,2",
          {{"a", "Game A", "1"}}},
         {"two commas act as one", "a,,Game A,,,x,1,,", {{"a", "Game A", "1"}}},
         {"bytes after the last comma are ignored", "a,Game A,x,1,b,Game B", {{"a", "Game A", "1"}}},

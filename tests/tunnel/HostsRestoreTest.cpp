@@ -21,7 +21,8 @@ protected:
         SetTunnelSetting("HostsDir", Etc());
         WriteEtc("hosts", kCurrentHosts);
         QFile::setPermissions(EtcFile("hosts"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                                                    QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther);
     }
 
     QString Etc() const { return dir_.FilePath("etc"); }

@@ -86,7 +86,8 @@ TEST_F(IpRouteTest, EachRefusalWritesItsLine) {
     };
     for (const auto& c : cases) {
         DebugLines log;
-        EXPECT_FALSE(IpRoute(c.destination, c.mask, c.gateway, c.interfaceAddress, 1)) << c.line.toStdString();
+        EXPECT_FALSE(IpRoute(c.destination, c.mask, c.gateway, c.interfaceAddress, 1))
+            << c.line.toStdString();
         EXPECT_EQ(log.Lines(), QStringList{c.line});
     }
     EXPECT_EQ(RoutesOf("lan0"), QStringList{"10.9.0.0/24 proto kernel scope link src 10.9.0.2"});

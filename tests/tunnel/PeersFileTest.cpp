@@ -7,10 +7,18 @@ TEST(PeersFile, OnlyHostNamesAndDottedAddressesReachThePtyCommand) {
         const char16_t* address;
         bool accepted;
     } cases[] = {
-        {u"vpn1.larkway.example", true}, {u"198.51.100.7", true}, {u"node-3", true},
-        {u"", false},                    {u"a b", false},          {u"x;reboot", false},
-        {u"$(id)", false},               {u"-oProxy", false},      {u"host\"name", false},
-        {u"host.", false},               {u"a..b", false},         {u"bad-.example", false},
+        {u"vpn1.larkway.example", true},
+        {u"198.51.100.7", true},
+        {u"node-3", true},
+        {u"", false},
+        {u"a b", false},
+        {u"x;reboot", false},
+        {u"$(id)", false},
+        {u"-oProxy", false},
+        {u"host\"name", false},
+        {u"host.", false},
+        {u"a..b", false},
+        {u"bad-.example", false},
         {u"节点.example", false},
     };
     for (const auto& c : cases)

@@ -61,7 +61,8 @@ protected:
     QStringList Reported(const QString& key) const {
         QStringList values;
         for (const QByteArray& line : dir_.ReadFile("pppd-report").split('\n'))
-            if (line.startsWith(key.toUtf8() + '=')) values.append(QString::fromUtf8(line.mid(key.size() + 1)));
+            if (line.startsWith(key.toUtf8() + '='))
+                values.append(QString::fromUtf8(line.mid(key.size() + 1)));
         return values;
     }
 
@@ -103,7 +104,8 @@ TEST_F(RasQuillnetTest, ALinkComesUpAndHangsUp) {
     EXPECT_EQ(Reported("user"), QStringList{"player"});
     EXPECT_EQ(Reported("password"), QStringList{kPassword});
     EXPECT_EQ(Reported("leak"), QStringList{"none"});
-    EXPECT_TRUE(Reported("peers").value(0).contains("|pty \"/usr/sbin/pptp 198.51.100.7 --nolaunchpppd\"|"));
+    EXPECT_TRUE(Reported("peers").value(0).contains(
+        "|pty \"/usr/sbin/pptp 198.51.100.7 --nolaunchpppd\"|"));
     EXPECT_TRUE(QDir(Peers()).isEmpty());
     EXPECT_EQ(FindLocalAddresses(), QStringList{"172.16.0.10"});
 
@@ -113,7 +115,8 @@ TEST_F(RasQuillnetTest, ALinkComesUpAndHangsUp) {
     EXPECT_TRUE(link_.HangUp());
     EXPECT_FALSE(link_.IsConnected());
     EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return Reported("hungup") == QStringList{QString::number(*pid)}; }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Reported("hungup") == QStringList{QString::number(*pid)}; }, 5000));
     EXPECT_FALSE(link_.HangUp());
 }
 
@@ -126,7 +129,8 @@ TEST_F(RasQuillnetTest, TheDialledLinkCarriesTheGameRoutes) {
     const QStringList preDial = FindLocalAddresses();
     ASSERT_TRUE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
     InstallGameRoutes(u"Game", preDial);
-    EXPECT_TRUE(WaitUntil([] { return RoutesOf("ppp0").contains("198.51.100.0/24 scope link"); }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([] { return RoutesOf("ppp0").contains("198.51.100.0/24 scope link"); }, 5000));
     GameTable::Instance().Reset();
 }
 
@@ -142,7 +146,8 @@ TEST_F(RasQuillnetTest, DialFailuresShowTheirMessages) {
     for (const auto& c : cases) {
         Mode(c.mode);
         RecordingMessageBox boxes;
-        EXPECT_FALSE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly)) << c.mode;
+        EXPECT_FALSE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly))
+            << c.mode;
         EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.message}) << c.mode;
         EXPECT_FALSE(link_.IsConnected());
         EXPECT_TRUE(QDir(Peers()).isEmpty()) << c.mode;

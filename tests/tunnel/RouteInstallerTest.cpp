@@ -21,10 +21,11 @@ protected:
         WriteScrambledFile(dir_, "glist.dat", "g,Game,x,7,h,Game without routes,y,8,");
         // Valid entries around ones the installer must skip: a letter in the mask, a
         // destination with a space, a mask with a fifth part, a mask that is no prefix.
-        WriteScrambledFile(dir_, "rlist.dat",
-                           "7:198.51.100.0,255.255.255.0;192.0.2.0,255.255.255.0x;192.0.2.0 ,255.255.255.0;"
-                           "192.0.2.64,255.255.255.192.0;192.0.2.0,255.0.255.0;"
-                           "203.0.113.0,255.255.255.0;192.0.2.7,255.255.255.255#");
+        WriteScrambledFile(
+            dir_, "rlist.dat",
+            "7:198.51.100.0,255.255.255.0;192.0.2.0,255.255.255.0x;192.0.2.0 ,255.255.255.0;"
+            "192.0.2.64,255.255.255.192.0;192.0.2.0,255.0.255.0;"
+            "203.0.113.0,255.255.255.0;192.0.2.7,255.255.255.255#");
         ASSERT_TRUE(LoadGameList(kGameListFailureMain));
     }
     void TearDown() override { GameTable::Instance().Reset(); }
@@ -64,7 +65,8 @@ TEST_F(RouteInstallerTest, InvalidEntriesAreSkippedAndTheRestAdded) {
     const QStringList expected = {kConnected, "192.0.2.7 scope link", "198.51.100.0/24 scope link",
                                   "203.0.113.0/24 scope link"};
     QStringList routes;
-    EXPECT_TRUE(WaitUntil([&] { return (routes = RoutesOf("ppp0")).size() >= expected.size(); }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return (routes = RoutesOf("ppp0")).size() >= expected.size(); }, 5000));
     QThread::msleep(200);  // the route tool runs are not waited for: give stray ones time
     routes = RoutesOf("ppp0");
     routes.sort();

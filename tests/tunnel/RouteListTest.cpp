@@ -13,8 +13,10 @@ const std::vector<RouteEntry> kKey2 = {{"10.2.0.0", "255.255.0.0"}, {"10.3.0.0",
 }  // namespace
 
 TEST(RouteList, TheKeySearchIsNotAnchored) {
-    const QByteArray twelveFirst = "12:10.12.0.0,255.255.0.0#2:10.2.0.0,255.255.0.0;10.3.0.0,255.255.0.0#";
-    const QByteArray twoFirst = "2:10.2.0.0,255.255.0.0;10.3.0.0,255.255.0.0#12:10.12.0.0,255.255.0.0#";
+    const QByteArray twelveFirst =
+        "12:10.12.0.0,255.255.0.0#2:10.2.0.0,255.255.0.0;10.3.0.0,255.255.0.0#";
+    const QByteArray twoFirst =
+        "2:10.2.0.0,255.255.0.0;10.3.0.0,255.255.0.0#12:10.12.0.0,255.255.0.0#";
     const struct {
         const char* name;
         QByteArray text;
@@ -30,12 +32,18 @@ TEST(RouteList, TheKeySearchIsNotAnchored) {
         {"a missing key yields nothing", twoFirst, "7:", {}},
         {"a record cut by the end keeps what was read",
          "7:10.2.0.0,255.255.0.0;10.3.0.0,255.255.0.0;10.4.0.0,255", "7:", kKey2},
-        {"an entry without a comma has no destination", "7:10.2.0.0;10.3.0.0,255.255.0.0#", "7:",
+        {"an entry without a comma has no destination",
+         "7:10.2.0.0;10.3.0.0,255.255.0.0#",
+         "7:",
          {{"", "10.2.0.0"}, {"10.3.0.0", "255.255.0.0"}}},
-        {"fields keep their exact bytes", "7:192.0.2.0 ,255.255.255.0x#", "7:",
+        {"fields keep their exact bytes",
+         "7:192.0.2.0 ,255.255.255.0x#",
+         "7:",
          {{"192.0.2.0 ", "255.255.255.0x"}}},
         {"an overlong field keeps one byte more than an address can have",
-         "7:10.2.0.0,255.255.255.0000000#", "7:", {{"10.2.0.0", "255.255.255.0000"}}},
+         "7:10.2.0.0,255.255.255.0000000#",
+         "7:",
+         {{"10.2.0.0", "255.255.255.0000"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(FindRouteEntries(c.text, c.key), c.entries) << c.name;
 }
@@ -43,7 +51,8 @@ TEST(RouteList, TheKeySearchIsNotAnchored) {
 TEST(RouteList, ReadsTheKeysRecordFromTheScrambledFile) {
     TempProgramDir dir;
     RecordingMessageBox boxes;
-    WriteScrambledFile(dir, "rlist.dat", "2:10.2.0.0,255.255.0.0;10.3.0.0,255.255.0.0#12:10.12.0.0,255.255.0.0#");
+    WriteScrambledFile(dir, "rlist.dat",
+                       "2:10.2.0.0,255.255.0.0;10.3.0.0,255.255.0.0#12:10.12.0.0,255.255.0.0#");
     EXPECT_EQ(ReadRouteList(u"12"), kKey12);
     EXPECT_TRUE(ReadRouteList(u"9").empty());
     EXPECT_TRUE(boxes.Texts().empty());

@@ -28,8 +28,7 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) return -1;
     if (output) *output = QString::fromUtf8(process.readAll());
     return process.exitCode();
 }
@@ -43,7 +42,9 @@ bool AddTunInterface(const QString& name, const QString& local, const QString& p
            RunProgram(ip, address) == 0 && RunProgram(ip, {"link", "set", name, "up"}) == 0;
 }
 
-bool InterfaceExists(const QString& name) { return QDir(QStringLiteral("/sys/class/net/") + name).exists(); }
+bool InterfaceExists(const QString& name) {
+    return QDir(QStringLiteral("/sys/class/net/") + name).exists();
+}
 
 QStringList RoutesOf(const QString& device) {
     QString output;

@@ -29,7 +29,9 @@ QStringList RoutesOf(const QString& device);
 bool WaitUntil(const std::function<bool()>& condition, int timeLimitMs);
 
 // Readable test failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& list, std::ostream* out) {
     *out << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
 }

@@ -40,7 +40,8 @@ TEST(UserFile, AByteEqualToTheScrambleByteEndsTheFile) {
 TEST(UserFile, FieldsAreCutToTheirLimits) {
     const QString game(400, u'g');
     const QByteArray text = BuildUserFileText(game, {}, QString(150, u'a'), QString(250, u'n'));
-    EXPECT_EQ(text, QByteArray(299, 'g') + ";#" + QByteArray(99, 'a') + ';' + QByteArray(199, 'n') + ';');
+    EXPECT_EQ(text,
+              QByteArray(299, 'g') + ";#" + QByteArray(99, 'a') + ';' + QByteArray(199, 'n') + ';');
     // Seven fields of 299 bytes would pass 1999 bytes: the text is cut there.
     QStringList many;
     for (int i = 0; i < 6; ++i) many.append(QString(299, QChar(u'h' + i)));
@@ -59,7 +60,8 @@ TEST(UserFile, ReadFieldsAreCutTo49Characters) {
 TEST(UserFile, ReadingStopsAtAZeroByteAndIgnoresLaterSections) {
     EXPECT_EQ(ParseUserFileText(QByteArray("A;B;#addr;name;more;#x;", 23)),
               (UserFileContent{{"A", "B"}, "addr", "name"}));
-    EXPECT_EQ(ParseUserFileText(QByteArray("A;B\0C;#addr;name;", 17)), (UserFileContent{{"A"}, "", ""}));
+    EXPECT_EQ(ParseUserFileText(QByteArray("A;B\0C;#addr;name;", 17)),
+              (UserFileContent{{"A"}, "", ""}));
 }
 
 TEST(UserFile, MissingFileIsReportedAsMissing) {

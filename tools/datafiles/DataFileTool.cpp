@@ -39,10 +39,12 @@ int Build(const QString& kind, const QString& sourcePath, const QString& outputP
     SourceError error;
     std::optional<QByteArray> text =
         kind == u"games" ? BuildGameList(source, error) : BuildRouteList(source, error);
-    if (!text) return Fail(QStringLiteral("%1:%2: %3").arg(sourcePath).arg(error.line).arg(error.what));
+    if (!text)
+        return Fail(QStringLiteral("%1:%2: %3").arg(sourcePath).arg(error.line).arg(error.what));
     ScrambleBytes(*text);
     QSaveFile output(outputPath);
-    if (!output.open(QIODevice::WriteOnly) || output.write(*text) != text->size() || !output.commit())
+    if (!output.open(QIODevice::WriteOnly) || output.write(*text) != text->size() ||
+        !output.commit())
         return Fail(outputPath + ": cannot be written");
     return 0;
 }

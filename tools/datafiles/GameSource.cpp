@@ -8,8 +8,7 @@
 namespace {
 
 constexpr int kFieldsPerGame = 4;
-const char* const kFieldNames[kFieldsPerGame] = {"search code", "name", "third field",
-                                                 "route key"};
+const char* const kFieldNames[kFieldsPerGame] = {"search code", "name", "third field", "route key"};
 
 // Characters that end a field or a route-list record: never inside a field.
 bool HasSeparator(const QString& field) {
@@ -37,15 +36,19 @@ std::optional<QByteArray> BuildGameList(const QString& source, SourceError& erro
             const QString field = fields[f].trimmed();
             const QByteArray bytes = os::UnicodeToAnsi(field);
             const QString name = QString::fromLatin1(kFieldNames[f]);
-            if (field.isEmpty()) error.what = name + " is empty";
+            if (field.isEmpty())
+                error.what = name + " is empty";
             else if (os::AnsiToUnicode(bytes) != field)
                 error.what = name + " has characters the ANSI code page cannot hold";
             else if (bytes.size() > kGameFieldMaxBytes)
-                error.what = name + QStringLiteral(" is longer than %1 bytes").arg(kGameFieldMaxBytes);
+                error.what =
+                    name + QStringLiteral(" is longer than %1 bytes").arg(kGameFieldMaxBytes);
             else if (f == 0 && field.size() > kSearchCodeMaxChars)
-                error.what = name + QStringLiteral(" is longer than %1 characters").arg(kSearchCodeMaxChars);
+                error.what =
+                    name + QStringLiteral(" is longer than %1 characters").arg(kSearchCodeMaxChars);
             else if (f == 1 && field.size() > kGameNameMaxChars)
-                error.what = name + QStringLiteral(" is longer than %1 characters").arg(kGameNameMaxChars);
+                error.what =
+                    name + QStringLiteral(" is longer than %1 characters").arg(kGameNameMaxChars);
             else if (f == 3 && (bytes.size() > kRouteKeyMaxBytes || HasSeparator(field)))
                 error.what = name + QStringLiteral(" must be at most %1 bytes without , : ; #")
                                         .arg(kRouteKeyMaxBytes);

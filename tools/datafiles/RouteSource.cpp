@@ -47,9 +47,11 @@ std::optional<QByteArray> BuildRouteList(const QString& source, SourceError& err
         const QString key = line.left(colon).trimmed();
         const QByteArray keyBytes = os::UnicodeToAnsi(key);
         if (colon < 0 || key.isEmpty() || keyBytes.size() > kRouteKeyMaxBytes ||
-            os::AnsiToUnicode(keyBytes) != key || key.contains(QRegularExpression(u"[,;#\\s]"_qs))) {
-            error.what = QStringLiteral("a line starts with a route key of at most %1 bytes "
-                                        "(no , ; # or space) and a colon")
+            os::AnsiToUnicode(keyBytes) != key ||
+            key.contains(QRegularExpression(u"[,;#\\s]"_qs))) {
+            error.what = QStringLiteral(
+                             "a line starts with a route key of at most %1 bytes "
+                             "(no , ; # or space) and a colon")
                              .arg(kRouteKeyMaxBytes);
             return std::nullopt;
         }
@@ -78,7 +80,8 @@ std::optional<QByteArray> BuildRouteList(const QString& source, SourceError& err
         text += record.key + ':';
         for (size_t e = 0; e < record.entries.size(); ++e) {
             if (e > 0) text += ';';
-            text += record.entries[e].destination.toLatin1() + ',' + record.entries[e].mask.toLatin1();
+            text +=
+                record.entries[e].destination.toLatin1() + ',' + record.entries[e].mask.toLatin1();
         }
         text += '#';
     }
@@ -87,8 +90,9 @@ std::optional<QByteArray> BuildRouteList(const QString& source, SourceError& err
     for (const Record& record : records) {
         if (FindRouteEntries(text, record.key + ':') != record.entries) {
             error.line = record.line;
-            error.what = QStringLiteral("the client's search for route key %1 lands in an earlier "
-                                        "record; move this line above it")
+            error.what = QStringLiteral(
+                             "the client's search for route key %1 lands in an earlier "
+                             "record; move this line above it")
                              .arg(os::AnsiToUnicode(record.key));
             return std::nullopt;
         }

@@ -118,8 +118,8 @@ PppdOutcome RunPppdCall(const PppdCall& call) {
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&actions, readEnd.get(), kPasswordFd);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(),
-                                      environ);
+    const int spawned =
+        ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     readEnd.Reset();
     if (spawned != 0) return outcome;
@@ -158,7 +158,9 @@ bool IsProcessAlive(int pid) {
     return nameEnd < 0 || nameEnd + 2 >= text.size() || text[nameEnd + 2] != 'Z';
 }
 
-bool SignalTerminate(int pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
+bool SignalTerminate(int pid) {
+    return pid > 0 && ::kill(pid, SIGTERM) == 0;
+}
 
 bool WaitForProcessEnd(int pid, int timeLimitMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);

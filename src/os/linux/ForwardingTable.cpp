@@ -25,7 +25,8 @@ void AddAttribute(RouteRequest& request, unsigned short type, const void* data,
     attribute->rta_type = type;
     attribute->rta_len = RTA_LENGTH(length);
     std::memcpy(RTA_DATA(attribute), data, length);
-    request.header.nlmsg_len = NLMSG_ALIGN(request.header.nlmsg_len) + RTA_ALIGN(attribute->rta_len);
+    request.header.nlmsg_len =
+        NLMSG_ALIGN(request.header.nlmsg_len) + RTA_ALIGN(attribute->rta_len);
 }
 
 class NetlinkSocket {
