@@ -8,10 +8,10 @@ struct NamedFault {
 };
 
 constexpr NamedFault kFaults[] = {
-    {"refuse", Fault::Refuse},       {"stall", Fault::Stall},
+    {"refuse", Fault::Refuse},        {"stall", Fault::Stall},
     {"stall-body", Fault::StallBody}, {"empty", Fault::Empty},
-    {"error500", Fault::Error500},   {"bom", Fault::Bom},
-    {"oversize", Fault::Oversize},   {"big-headers", Fault::BigHeaders},
+    {"error500", Fault::Error500},    {"bom", Fault::Bom},
+    {"oversize", Fault::Oversize},    {"big-headers", Fault::BigHeaders},
 };
 
 constexpr std::size_t kOversizeBytes = 300000;

@@ -62,8 +62,8 @@ Reply Bytes(std::size_t count) {
 }
 
 struct Account {
-    std::string user, password, term, balance, online, service, extra, serviceName, expired,
-        update, result = "0";
+    std::string user, password, term, balance, online, service, extra, serviceName, expired, update,
+        result = "0";
 };
 
 std::vector<Account> ParseAccounts(const std::string& text) {
@@ -150,8 +150,7 @@ Reply Pages::Serve(const std::string& method, const std::string& path,
     }
     if (path == "/iplistwy/srv_list2.asp" || path == "/srv_list2.asp") {
         const std::string nodes = File("nodes.txt", &found);
-        return found ? Reply{200, "text/html; charset=gbk", ToGbk(Trimmed(nodes)), {}}
-                     : NotFound();
+        return found ? Reply{200, "text/html; charset=gbk", ToGbk(Trimmed(nodes)), {}} : NotFound();
     }
     if (path == "/iplistwy/Checktheuseridentity.asp" || path == "/Checktheuseridentity.asp")
         return AccountCheck(form);

@@ -5,7 +5,8 @@
 //   stamp.txt      IsUpdateIp.html: the node list stamp (trailing white space dropped)
 //   nodes.txt      srv_list2.asp: the node list, UTF-8 on disk, served in GBK
 //   accounts.txt   Checktheuseridentity.asp: one account a line, fields separated by '|':
-//                  user|password|term|balance|online|service|extra|service name|expired|update[|result]
+//                  user|password|term|balance|online|service|extra|service
+//                  name|expired|update[|result]
 //                  (';' starts a comment line; result defaults to 0)
 //   update.exe     update.exe, served as it is
 //   ip2city.html   ip2city.asp, "{ADDR}" replaced by the caller's address, served in GBK

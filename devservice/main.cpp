@@ -113,7 +113,9 @@ void PrintPort(int port) {
     for (;;) ::pause();
 }
 
-void Sleep(int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+void Sleep(int seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
 
 std::string RequestLines(const httplib::Request& req) {
     std::string lines = "version " + req.version + "\n";
@@ -135,10 +137,11 @@ void Handle(const Options& options, const Pages& pages, const httplib::Request& 
                                                std::string::npos, options.faultPage) == 0))) {
         fault = options.fault;
     }
-    if (options.verbose) std::fprintf(stderr, "devservice: %s %s\n", req.method.c_str(), req.path.c_str());
+    if (options.verbose)
+        std::fprintf(stderr, "devservice: %s %s\n", req.method.c_str(), req.path.c_str());
 
-    const auto form = req.method == "POST" ? DecodeForm(req.body)
-                                           : std::multimap<std::string, std::string>{};
+    const auto form =
+        req.method == "POST" ? DecodeForm(req.body) : std::multimap<std::string, std::string>{};
     Reply reply = pages.Serve(req.method, path, form, req.body, RequestLines(req), req.remote_addr);
     if (fault == Fault::Stall) {
         Sleep(options.stallSeconds);

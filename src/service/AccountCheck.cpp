@@ -135,7 +135,8 @@ int CheckAccount(const QString& userName, const QString& password, AccountReply&
     std::vector<char16_t> headers(kHeaderBytes / 2);
     std::vector<char> body(kBodyBytes);
     int length = 0;
-    const int read = client.ReadReply(headers.data(), kHeaderBytes, body.data(), kBodyBytes, &length);
+    const int read =
+        client.ReadReply(headers.data(), kHeaderBytes, body.data(), kBodyBytes, &length);
     client.Close();
     if (!read) {
         ShowError(kNoProperReply);

@@ -14,7 +14,9 @@ const QString kKeyName = QStringLiteral("account");
 const QString kUserNameValue = QStringLiteral("lkgm1");
 const QString kPasswordValue = QStringLiteral("lkgm2");
 
-QByteArray Passphrase() { return os::UnicodeToAnsi(service_config::AccountPassphrase()); }
+QByteArray Passphrase() {
+    return os::UnicodeToAnsi(service_config::AccountPassphrase());
+}
 
 const unsigned char* Bytes(const QByteArray& bytes) {
     return reinterpret_cast<const unsigned char*>(bytes.constData());

@@ -52,7 +52,8 @@ int CCryptString::Apply(unsigned char* output, int outputCapacity, const unsigne
 
     std::vector<uint8_t> work(input, input + inputLength);
     arcfour_crypt(&cipher, work.size(), work.data(), work.data());
-    const auto copied = std::min<std::size_t>(work.size(), static_cast<std::size_t>(outputCapacity));
+    const auto copied =
+        std::min<std::size_t>(work.size(), static_cast<std::size_t>(outputCapacity));
     if (copied > 0) std::memcpy(output, work.data(), copied);
     return 1;
 }

@@ -184,9 +184,13 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient() { CurlReady(); }
+HttpClient::HttpClient() {
+    CurlReady();
+}
 
-HttpClient::~HttpClient() { Close(); }
+HttpClient::~HttpClient() {
+    Close();
+}
 
 void HttpClient::AddParam(const QString& name, const QString& value) {
     fields_.push_back({CutField(name, kMaxFieldNameChars), CutField(value, kMaxFieldValueChars)});

@@ -4,7 +4,9 @@
 
 namespace {
 
-const uint8_t* Bytes(QByteArrayView view) { return reinterpret_cast<const uint8_t*>(view.data()); }
+const uint8_t* Bytes(QByteArrayView view) {
+    return reinterpret_cast<const uint8_t*>(view.data());
+}
 
 }  // namespace
 

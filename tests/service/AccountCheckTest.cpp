@@ -55,14 +55,17 @@ TEST_F(AccountCheckTest, RepliesOfTheService) {
         {"player", "secret", {1, welcome, "x9", QStringLiteral("12元"), "VIP", 19, 30}},
         // An empty field shifts the '#'-separated fields, so the name is not found.
         {"nobalance", "secret", {1, welcome, "x9", QStringLiteral("0 元"), "", 19, 30}},
-        {"noservice", "secret",
+        {"noservice",
+         "secret",
          {1, welcome, "x9", QStringLiteral("5元"), QStringLiteral("未开通任何服务"), -1, -1}},
         {"online", "secret", {1, welcome, "x9", QStringLiteral("5元"), "VIP", 7, 2, 0, 1, 0}},
         {"update", "secret", {1, welcome, "x9", QStringLiteral("5元"), "VIP", 19, 30, 1, 0, 0}},
         {"expired", "secret", {1, welcome, "x9", QStringLiteral("5元"), "VIP", 19, 30, 0, 0, 1}},
-        {"chinese", "secret",
+        {"chinese",
+         "secret",
          {1, welcome, "2030-12-31", QStringLiteral("88元"), QStringLiteral("VIP 加速"), 19, 30}},
-        {"symbols", QStringLiteral("a&b+c d=中文%"),
+        {"symbols",
+         QStringLiteral("a&b+c d=中文%"),
          {1, welcome, "x9", QStringLiteral("5元"), "VIP", 19, 30}},
         {"player", "wrong", {0, kWrongPassword}},
         {"nobody", "secret", {0, kWrongPassword}},
@@ -142,7 +145,10 @@ TEST(AccountReplyParsing, ByteLayoutEdges) {
     const QString vip = QStringLiteral("VIP");
     const Case cases[] = {
         // The mark counts in the positions, and is skipped for the service name.
-        {"\xEF\xBB\xBF" "-0" "00x9#12#0#19#30#VIP#", '0', "x9", "12", 0, 19, 30, vip},
+        {"\xEF\xBB\xBF"
+         "-0"
+         "00x9#12#0#19#30#VIP#",
+         '0', "x9", "12", 0, 19, 30, vip},
         // Only three characters of a number are kept.
         {"LKWY000x9#1#0#1234#56789#VIP#", '0', "x9", "1", 0, 123, 567, vip},
         // A run of '#' counts as one separator for the service name only.
@@ -161,9 +167,8 @@ TEST(AccountReplyParsing, ByteLayoutEdges) {
         EXPECT_EQ(ParseAccountReply(c.body, reply), c.result);
         if (c.result != '0') continue;
         EXPECT_EQ(reply.termText, QLatin1String(c.term));
-        EXPECT_EQ(reply.balanceText,
-                  *c.balance ? QLatin1String(c.balance) + QStringLiteral("元")
-                             : QStringLiteral("0 元"));
+        EXPECT_EQ(reply.balanceText, *c.balance ? QLatin1String(c.balance) + QStringLiteral("元")
+                                                : QStringLiteral("0 元"));
         EXPECT_EQ(reply.alreadyOnline, c.online);
         EXPECT_EQ(reply.serviceNumber, c.serviceNumber);
         EXPECT_EQ(reply.extraNumber, c.extraNumber);

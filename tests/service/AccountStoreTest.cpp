@@ -107,8 +107,8 @@ TEST_F(AccountStoreTest, RoundTrips) {
         QByteArray name, password;
     } cases[] = {
         {chinese, QStringLiteral("密码 & + %").toUtf8()},
-        {"", ""},                 // forgetting the account
-        {"", "remembered"},       // a password without a name
+        {"", ""},            // forgetting the account
+        {"", "remembered"},  // a password without a name
         {QByteArray(127, 'n'), QByteArray(127, 'p')},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,9 @@ namespace {
 constexpr int kStartMilliseconds = 10000;
 }
 
-QString ShippedDevServiceData() { return QStringLiteral(LARKWAY_DEVSERVICE_DATA); }
+QString ShippedDevServiceData() {
+    return QStringLiteral(LARKWAY_DEVSERVICE_DATA);
+}
 
 DevServiceProcess::DevServiceProcess(const QStringList& extraArguments) {
     // Loopback requests must never be sent to a proxy from the environment.

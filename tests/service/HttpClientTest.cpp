@@ -16,8 +16,8 @@ struct Fetched {
     int sent = 0;
     int read = 0;
     int length = -1;
-    QByteArray body;     // the whole body buffer, zero fill included
-    QString headers;     // the header buffer up to its terminator
+    QByteArray body;  // the whole body buffer, zero fill included
+    QString headers;  // the header buffer up to its terminator
 };
 
 Fetched Fetch(const QString& url, int bodyCapacity, int headerBytes = 1024,
@@ -76,8 +76,10 @@ TEST(HttpUrl, HostAndPathLimits) {
     const QString host127(127, u'h');
     const QString path1023 = u'/' + QString(1022, u'p');
     EXPECT_TRUE(FitsRequestLimits(SplitUrl(QStringLiteral("http://") + host127 + path1023)));
-    EXPECT_FALSE(FitsRequestLimits(SplitUrl(QStringLiteral("http://") + host127 + u'h' + path1023)));
-    EXPECT_FALSE(FitsRequestLimits(SplitUrl(QStringLiteral("http://") + host127 + path1023 + u'p')));
+    EXPECT_FALSE(
+        FitsRequestLimits(SplitUrl(QStringLiteral("http://") + host127 + u'h' + path1023)));
+    EXPECT_FALSE(
+        FitsRequestLimits(SplitUrl(QStringLiteral("http://") + host127 + path1023 + u'p')));
     EXPECT_FALSE(FitsRequestLimits(SplitUrl(u"http://host:65536/")));
     EXPECT_TRUE(FitsRequestLimits(SplitUrl(u"http://host:65535/")));
 }
@@ -103,10 +105,9 @@ protected:
 
 TEST_F(HttpClientTest, PostSendsTheFieldsInOrderAndTheyArriveUnchanged) {
     const QString password = QStringLiteral("a&b+c d=中文%");
-    const Fetched f = Fetch(service_.Url("/echo"), 4096, 2048, HttpClient::kPost,
-                            {{"userId", QStringLiteral("玩家 one")},
-                             {"userPasswd", password},
-                             {"ver", "1.0.0"}});
+    const Fetched f =
+        Fetch(service_.Url("/echo"), 4096, 2048, HttpClient::kPost,
+              {{"userId", QStringLiteral("玩家 one")}, {"userPasswd", password}, {"ver", "1.0.0"}});
     ASSERT_EQ(f.sent, 1);
     ASSERT_EQ(f.read, 1);
     const QString echo = QString::fromUtf8(f.body.constData());
@@ -124,9 +125,9 @@ TEST_F(HttpClientTest, RequestHasTheFixedShape) {
     const Fetched f = Fetch(service_.Url("/echo"), 4096, 2048, 0);
     ASSERT_EQ(f.read, 1);
     const QString echo = QString::fromUtf8(f.body.constData());
-    for (const char* line : {"method GET\n", "version HTTP/1.0\n", "header User-Agent: Larkway\n",
-                             "header Accept: */*\n", "header Pragma: no-cache\n",
-                             "header Connection: Keep-Alive\n"})
+    for (const char* line :
+         {"method GET\n", "version HTTP/1.0\n", "header User-Agent: Larkway\n",
+          "header Accept: */*\n", "header Pragma: no-cache\n", "header Connection: Keep-Alive\n"})
         EXPECT_TRUE(echo.contains(QLatin1String(line))) << line << " in\n" << echo.toStdString();
     EXPECT_FALSE(echo.contains("Content-Type"));
 }
@@ -139,11 +140,17 @@ TEST_F(HttpClientTest, BodyIsCutToCapacityMinusOne) {
         int length;
     };
     const Case cases[] = {
-        {10, 100, 1, 10}, {99, 100, 1, 99}, {100, 100, 1, 99}, {300000, 100, 1, 99},
-        {300000, 204800, 1, 204799}, {5, 1, 0, 0}, {0, 100, 0, 0},
+        {10, 100, 1, 10},
+        {99, 100, 1, 99},
+        {100, 100, 1, 99},
+        {300000, 100, 1, 99},
+        {300000, 204800, 1, 204799},
+        {5, 1, 0, 0},
+        {0, 100, 0, 0},
     };
     for (const Case& c : cases) {
-        const Fetched f = Fetch(service_.Url(QStringLiteral("/bytes/") + QString::number(c.bodyBytes)), c.capacity);
+        const Fetched f = Fetch(
+            service_.Url(QStringLiteral("/bytes/") + QString::number(c.bodyBytes)), c.capacity);
         SCOPED_TRACE(testing::Message() << c.bodyBytes << " bytes into " << c.capacity);
         EXPECT_EQ(f.sent, 1);
         EXPECT_EQ(f.read, c.read);
@@ -198,7 +205,8 @@ TEST_F(HttpClientTest, EmptyBodyWithStatus200ReadsAsFailure) {
 TEST_F(HttpClientTest, ByteOrderMarkIsPartOfTheBody) {
     const Fetched f = Fetch(service_.Url("/fault/bom/bytes/3"), 100);
     EXPECT_EQ(f.read, 1);
-    EXPECT_EQ(f.body.left(f.length), QByteArray("\xEF\xBB\xBF" "ABC"));
+    EXPECT_EQ(f.body.left(f.length), QByteArray("\xEF\xBB\xBF"
+                                                "ABC"));
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowed) {
@@ -215,13 +223,14 @@ TEST_F(HttpClientTest, ObjectPathLimitIsEnforcedBeforeSending) {
     EXPECT_EQ(Fetch(path1023, 100).read, 1);
     HttpClient client;
     EXPECT_EQ(client.Request(path1023 + u'q', HttpClient::kGet), 0);
-    EXPECT_EQ(client.Request(QStringLiteral("http://") + QString(128, u'h') + "/", HttpClient::kGet), 0);
+    EXPECT_EQ(
+        client.Request(QStringLiteral("http://") + QString(128, u'h') + "/", HttpClient::kGet), 0);
     client.Close();
 }
 
 TEST_F(HttpClientTest, UnusableHostsAreRefusedWithoutSending) {
-    for (const char* url : {"http:///x", "http://user@127.0.0.1/x", "http://127.0.0.1 /x",
-                            "http://a%2f/x"}) {
+    for (const char* url :
+         {"http:///x", "http://user@127.0.0.1/x", "http://127.0.0.1 /x", "http://a%2f/x"}) {
         HttpClient client;
         EXPECT_EQ(client.Request(QString::fromLatin1(url), HttpClient::kGet), 0) << url;
         char body[8];

@@ -75,8 +75,8 @@ TEST_F(UpdaterTest, SignedUpdaterIsStartedAfterTwoNotices) {
 
 TEST_F(UpdaterTest, ReplacesAnOlderRunnableFileWithoutKeepingItsMode) {
     dir_.WriteFile("update.exe", "old");
-    ASSERT_TRUE(QFile::setPermissions(Target(), QFile::ReadOwner | QFile::WriteOwner |
-                                                    QFile::ExeOwner | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        Target(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
     service_.WriteDataFile("update.exe", kUpdaterScript);
     EXPECT_EQ(DownloadUpdater(), 0);
     ExpectSavedButRefused(kUpdaterScript.size());

@@ -45,7 +45,9 @@ QByteArray PrivateKeyFrom(int argc, char** argv, int at) {
     return {};
 }
 
-void PrintHex(const QByteArray& bytes) { std::printf("%s\n", bytes.toHex().constData()); }
+void PrintHex(const QByteArray& bytes) {
+    std::printf("%s\n", bytes.toHex().constData());
+}
 
 int KeyGen(const QString& privateKeyFile) {
     QByteArray seed(kEd25519KeyBytes, '\0');

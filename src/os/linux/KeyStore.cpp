@@ -69,7 +69,9 @@ QByteArray Serialise(const std::vector<StoredValue>& values) {
 
 KeyStore::KeyStore(QString keyName) : keyName_(std::move(keyName)) {}
 
-QString KeyStore::Path() const { return ConfigHome() + QStringLiteral("/larkway/") + keyName_; }
+QString KeyStore::Path() const {
+    return ConfigHome() + QStringLiteral("/larkway/") + keyName_;
+}
 
 std::optional<KeyValue> KeyStore::Read(const QString& valueName) const {
     for (const StoredValue& stored : ReadStore(Path()))
@@ -83,7 +85,8 @@ bool KeyStore::Write(const std::vector<std::pair<QString, KeyValue>>& values) co
     std::vector<StoredValue> stored = ReadStore(path);
     for (const auto& [name, value] : values) {
         // A string value cannot hold a line break in this file.
-        if (value.type == KeyValueType::String && (value.data.contains('\n') || value.data.contains('\r')))
+        if (value.type == KeyValueType::String &&
+            (value.data.contains('\n') || value.data.contains('\r')))
             return false;
         auto it = std::find_if(stored.begin(), stored.end(), [&](const StoredValue& s) {
             return s.name.compare(name, Qt::CaseInsensitive) == 0;
