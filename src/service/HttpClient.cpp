@@ -17,6 +17,8 @@ constexpr qsizetype kMaxFieldValueChars = 45239;
 constexpr qsizetype kMaxBodyBytes = 49151;
 constexpr long kMaxRedirects = 10;
 constexpr int kPollMilliseconds = 200;
+// More header text than any caller's buffer holds is not kept.
+constexpr qsizetype kMaxKeptHeaderBytes = 65536;
 
 // curl_global_init is not thread-safe: run it once, before any thread uses curl.
 bool CurlReady() {
@@ -86,6 +88,7 @@ struct HttpClient::Transfer {
     QByteArray postBody;
 
     QByteArray rawHeaders;  // the reply's header block, as received
+    bool headersTooLong = false;
     bool blockHasLocation = false;
     bool headersDone = false;
     bool finished = false;
@@ -129,9 +132,13 @@ struct HttpClient::Transfer {
         const QByteArray line(data, static_cast<qsizetype>(bytes));
         if (line.startsWith("HTTP/")) {  // a new reply: a redirect's or the final one
             t->rawHeaders.clear();
+            t->headersTooLong = false;
             t->blockHasLocation = false;
         }
-        t->rawHeaders += line;
+        if (t->rawHeaders.size() + line.size() > kMaxKeptHeaderBytes)
+            t->headersTooLong = true;
+        else
+            t->rawHeaders += line;
         if (line.toLower().startsWith("location:")) t->blockHasLocation = true;
         if (line == "\r\n" || line == "\n") {
             long status = 0;
@@ -288,7 +295,7 @@ int HttpClient::ReadReply(void* headers, int headerBytes, char* body, int bodyCa
 
     // The header text as UTF-16 with a terminator; it must fit whole.
     const QString text = QString::fromLatin1(t.rawHeaders);
-    const bool headersFit = headers && text.size() + 1 <= headerBytes / 2;
+    const bool headersFit = headers && !t.headersTooLong && text.size() + 1 <= headerBytes / 2;
     if (headersFit)
         std::memcpy(headers, text.utf16(), static_cast<size_t>(text.size()) * sizeof(char16_t));
 
