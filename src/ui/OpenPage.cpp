@@ -1,0 +1,6 @@
+#include "ui/OpenPage.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+void OpenPageInBrowser(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }

@@ -1,0 +1,5 @@
+#include "ui/PumpMessages.h"
+
+#include <QCoreApplication>
+
+void PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

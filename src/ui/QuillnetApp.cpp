@@ -1,0 +1,29 @@
+#include "ui/QuillnetApp.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include "app/ProgramPaths.h"
+#include "app/Settings.h"
+#include "os/TextCodec.h"
+#include "ui/AppIcon.h"
+#include "ui/CLoginDlg.h"
+#include "ui/QtMessageBox.h"
+
+bool CQuillnetApp::InitInstance() {
+    InitProgramPaths();
+    // Data files are opened by bare name, relative to the program directory, as when the
+    // program is started from its desktop shortcut.
+    QDir::setCurrent(ProgramDirectory());
+    os::SetAnsiCodePage(ReadConfig(u"Platform", u"AnsiCodePage", u"GBK").toLatin1());
+    static QtMessageBox messageBoxes;
+    InstallMessageBoxPort(&messageBoxes);
+    QApplication::setWindowIcon(AppIcon());
+
+    CLoginDlg login;
+    if (login.exec() != QDialog::Accepted) return false;
+    RunMainWindow(login.Record());
+    return false;
+}
+
+void CQuillnetApp::RunMainWindow(LoginRecord) {}

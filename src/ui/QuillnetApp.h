@@ -1,0 +1,18 @@
+#pragma once
+// The application object: finds the program directory, runs the login window modally and, after
+// a successful login, hands the login record on by value.
+
+#include "app/LoginRecord.h"
+
+class CQuillnetApp {
+public:
+    virtual ~CQuillnetApp() = default;
+    // Start-up and the windows, in order. Returns false in every case: the process then ends
+    // with exit code 0.
+    bool InitInstance();
+
+protected:
+    // Runs the main window with its own copy of the login record. The main window is not built
+    // yet: a successful login ends the program here.
+    virtual void RunMainWindow(LoginRecord record);
+};
