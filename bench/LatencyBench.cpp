@@ -107,7 +107,7 @@ void SurveyOverhead() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!net_sandbox::Enter()) {
+    if (!net_sandbox::Enter(argc, argv)) {
         std::fprintf(stderr, "latency_bench: %s\n", net_sandbox::WhyNot().c_str());
         return 1;
     }

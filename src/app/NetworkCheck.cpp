@@ -114,18 +114,6 @@ void NetworkCheckWorker(View view) {
     NodeTable::Instance().WriteNodeCache(true, parsed);
 }
 
-// The stamp becomes ipver in setting.ini. A line break inside it would end the value there
-// and start keys or sections of the sender's choosing, so such a stamp is not stored; the
-// list is then fetched again at the next start.
-void StoreStamp(const QByteArray& stamp) {
-    const QByteArray value = stamp.trimmed();
-    if (value.contains('\n') || value.contains('\r')) {
-        LARKWAY_DEBUG() << "network check: node list stamp with a line break not stored";
-        return;
-    }
-    WriteSetting(u"Information", u"ipver", os::AnsiToUnicode(stamp));
-}
-
 }  // namespace
 
 void StartNetworkCheck(View view) {
@@ -143,7 +131,9 @@ void StartNetworkCheck(View view) {
     if (ipver != stamp) {
         SetNetworkState(kNetStateUpdateDue);
         StartWorker([view] { NetworkCheckWorker(view); });
-        StoreStamp(stamp);
+        // A stamp with a line break is refused by the settings file: it could write keys of
+        // the sender's choosing. The list is then fetched again at the next start.
+        WriteSetting(u"Information", u"ipver", os::AnsiToUnicode(stamp));
         return;
     }
     if (!NodeTable::Instance().ReadNodeCache()) {

@@ -243,6 +243,9 @@ QStringList ProfileFile::KeysOf(const QString& path, QStringView section) {
 
 bool ProfileFile::WriteString(const QString& path, QStringView section, QStringView key,
                               QStringView value) {
+    // A line break would let the text start lines of its own: other keys, other sections.
+    for (QStringView text : {section, key, value})
+        if (text.contains(u'\n') || text.contains(u'\r')) return false;
     std::lock_guard lock(WriteMutex());
     Document doc;
     QFile existing(path);

@@ -25,7 +25,8 @@ public:
                        int defaultValue);
     // Names of the keys of a section, first occurrences in file order.
     static QStringList KeysOf(const QString& path, QStringView section);
-    // False when the file could not be written.
+    // False when the file could not be written, or when a name or the value holds a line
+    // break (which would write lines of its own); the file is then left as it was.
     static bool WriteString(const QString& path, QStringView section, QStringView key,
                             QStringView value);
 };

@@ -11,7 +11,7 @@
 #include "ui/QtMessageBox.h"
 
 bool CQuillnetApp::InitInstance() {
-    InitProgramPaths();
+    FindProgramDirectory();
     // Data files are opened by bare name, relative to the program directory, as when the
     // program is started from its desktop shortcut.
     QDir::setCurrent(ProgramDirectory());
@@ -25,5 +25,7 @@ bool CQuillnetApp::InitInstance() {
     RunMainWindow(login.Record());
     return false;
 }
+
+void CQuillnetApp::FindProgramDirectory() { InitProgramPaths(); }
 
 void CQuillnetApp::RunMainWindow(LoginRecord) {}

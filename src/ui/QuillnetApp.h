@@ -12,6 +12,8 @@ public:
     bool InitInstance();
 
 protected:
+    // Reads the executable's path into the program directory and module path.
+    virtual void FindProgramDirectory();
     // Runs the main window with its own copy of the login record. The main window is not built
     // yet: a successful login ends the program here.
     virtual void RunMainWindow(LoginRecord record);

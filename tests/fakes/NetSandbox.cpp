@@ -50,7 +50,13 @@ bool PointResolverAtLoopback() {
 
 }  // namespace
 
-bool Enter() {
+bool Enter(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) {
+            g_available = geteuid() == 0;  // the parent entered the sandbox before starting us
+            return g_available;
+        }
+    }
     if (geteuid() != 0) {
         g_whyNot = "not root (network namespaces need CAP_SYS_ADMIN)";
         return false;

@@ -9,7 +9,8 @@
 namespace net_sandbox {
 
 // Called from main() before any thread starts. Returns whether the sandbox is in place.
-bool Enter();
+// A death-test child (a test binary re-run by its parent) stays in the parent's namespace.
+bool Enter(int argc, char** argv);
 bool Available();
 // Why the sandbox is missing, for the skip message.
 std::string WhyNot();

@@ -5,7 +5,7 @@
 #include "fakes/NetSandbox.h"
 
 int main(int argc, char** argv) {
-    net_sandbox::Enter();  // before any thread exists
+    net_sandbox::Enter(argc, argv);  // before any thread exists
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -125,6 +125,15 @@ TEST_F(ProfileFileTest, WriteKeepsEveryOtherLineAsItWas) {
                                  "odd=\x81\x20\r\n"));
 }
 
+TEST_F(ProfileFileTest, LineBreaksCannotWriteLinesOfTheirOwn) {
+    Write("[Information]\nipver=1\n");
+    EXPECT_FALSE(os::ProfileFile::WriteString(path_, u"Information", u"ipver",
+                                              u"2\n[Tunnel]\nPppdPath=/tmp/x"));
+    EXPECT_FALSE(os::ProfileFile::WriteString(path_, u"Information", u"a\rb", u"1"));
+    EXPECT_FALSE(os::ProfileFile::WriteString(path_, u"New\nSection", u"k", u"1"));
+    EXPECT_EQ(Read(), QByteArray("[Information]\nipver=1\n"));
+}
+
 TEST_F(ProfileFileTest, EncodingFollowsTheByteOrderMark) {
     const QString chinese = QString::fromUtf8("加速");
     struct Case {

@@ -1,5 +1,9 @@
 #include "service/DevServiceProcess.h"
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,6 +28,8 @@ DevServiceProcess::DevServiceProcess(const QStringList& extraArguments) {
         QFile::copy(shipped.filePath(name), data_.filePath(name));
 
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Ends with the test even when the test dies without running its destructors.
+    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.start(QStringLiteral(LARKWAY_DEVSERVICE_PATH),
                    QStringList{"--port", "0", "--data", data_.path()} + extraArguments);
     if (!process_.waitForStarted(kStartMilliseconds)) {
