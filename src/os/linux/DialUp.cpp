@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+#include "os/linux/WriteAll.h"
+
 namespace os {
 namespace {
 
@@ -41,21 +43,6 @@ public:
 private:
     int fd_;
 };
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
 
 // Waits for the child; -1 when it is still running after the time limit.
 int WaitForChild(pid_t pid, int timeLimitMs, int* status) {
@@ -93,7 +80,7 @@ PppdOutcome RunPppdCall(const PppdCall& call) {
     ::close(ends[0]);
     if (readEnd.get() < 0) return outcome;
     // pppd's plugin reads up to the end of the pipe: write it all, then close our end.
-    if (!WriteAll(writeEnd.get(), call.password)) return outcome;
+    if (!detail::WriteAll(writeEnd.get(), call.password)) return outcome;
     writeEnd.Reset();
 
     const QByteArray program = QFile::encodeName(call.pppdPath);

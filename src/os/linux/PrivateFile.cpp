@@ -9,24 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "os/linux/WriteAll.h"
+
 namespace os {
 
 namespace {
-
-bool WriteAll(int fd, QByteArrayView bytes) {
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -37,7 +24,7 @@ bool WritePrivateFile(const QString& path, QByteArrayView bytes) {
     // mkstemp creates the file with mode 0600 and fails rather than follow a planted link.
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && detail::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
     if (!ok) ::unlink(temporary.constData());
