@@ -286,11 +286,13 @@ protected:
     void RunMainWindow(LoginRecord record) override { handedOver = std::move(record); }
 };
 
-// Acts on the login window once the application has opened it.
+// Acts on the login window once the application has opened it and its start-up check has
+// ended. Polled from the window's own event loop, so the check's workers are served meanwhile.
 void WhenLoginWindowOpens(const std::function<void(CLoginDlg&)>& act) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* window = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget())) {
+        auto* window = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        if (window && WaitForWorkers(0ms)) {
             timer->stop();
             timer->deleteLater();
             act(*window);
@@ -302,7 +304,6 @@ void WhenLoginWindowOpens(const std::function<void(CLoginDlg&)>& act) {
 TEST_F(LoginWindowTest, TheCloseButtonEndsTheProgramWithoutTheMainWindow) {
     RecordingApp app;
     WhenLoginWindowOpens([](CLoginDlg& window) {
-        DrainWorkers();
         QTest::mouseClick(window.findChild<QPushButton*>("IDC_BUTTON_CLOSE"), Qt::LeftButton);
     });
     EXPECT_FALSE(app.InitInstance());
@@ -312,7 +313,6 @@ TEST_F(LoginWindowTest, TheCloseButtonEndsTheProgramWithoutTheMainWindow) {
 TEST_F(LoginWindowTest, ASuccessfulLoginHandsACopyOfTheRecordToTheMainWindow) {
     RecordingApp app;
     WhenLoginWindowOpens([](CLoginDlg& window) {
-        DrainWorkers();
         Type(UserNameBox(window), "demo");
         Type(PasswordBox(window), "demo123");
         QTest::mouseClick(window.findChild<QPushButton*>("IDC_BUTTON_LOGIN"), Qt::LeftButton);
