@@ -22,6 +22,7 @@ run=$(mktemp -d /tmp/larkway-demo.XXXXXX)
 chmod 755 "$run"
 pids=()
 cleanup() {
+  trap '' INT TERM  # a second signal must not cut the clean-up short
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   ip netns del "$ns" 2>/dev/null || true
