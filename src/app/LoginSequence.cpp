@@ -44,7 +44,6 @@ void LoginSequence::Login() {
     record_.userName = userName;
     record_.password = password;
     record_.termText = reply.termText;
-    updateFlag_ = reply.updateFlag;
     record_.expired = reply.expired;
     record_.balanceText = reply.balanceText;
     record_.serviceName = reply.serviceName;
@@ -52,7 +51,7 @@ void LoginSequence::Login() {
     record_.extraNumber = reply.extraNumber;
     record_.alreadyOnline = reply.alreadyOnline;
 
-    if (updateFlag_) {
+    if (reply.updateFlag) {
         view_.SetStatusText(kTextUpdateAvailable);
         DownloadUpdater();
         os::ExitNow(0);

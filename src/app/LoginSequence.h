@@ -27,13 +27,11 @@ public:
     void Login();
 
     const LoginRecord& Record() const { return record_; }
-    bool Busy() const { return busy_; }
 
 private:
     void RememberAccount(const QString& userName, const QString& password);
 
     LoginView& view_;
     LoginRecord record_;
-    int updateFlag_ = 0;
     bool busy_ = false;
 };

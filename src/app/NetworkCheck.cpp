@@ -14,7 +14,7 @@
 #include "latency/LatencySurvey.h"
 #include "os/Paths.h"
 #include "os/TextCodec.h"
-#include "service/HttpClient.h"
+#include "service/HttpFetch.h"
 #include "service/ServiceEndpoints.h"
 
 namespace {
@@ -27,22 +27,13 @@ constexpr int kNodeListBodyBytes = 40960;
 // ipver takes part in the comparison with at most this many characters.
 constexpr int kIpverChars = 32;
 
-enum class Fetch { Sent, NotSent, NotRead };
-
 // One GET into fixed buffers; the body is the zero-terminated text the reply left.
-Fetch Get(const QString& url, int headerBytes, int bodyBytes, QByteArray* body) {
+FetchResult Get(const QString& url, int headerBytes, int bodyBytes, QByteArray* body) {
     HttpClient client;
-    if (!client.Request(url, HttpClient::kGet)) {
-        client.Close();
-        return Fetch::NotSent;
-    }
-    std::vector<char16_t> headers(headerBytes / 2);
-    QByteArray buffer(bodyBytes, '\0');
-    int length = 0;
-    const int read = client.ReadReply(headers.data(), headerBytes, buffer.data(), bodyBytes, &length);
-    client.Close();
-    *body = QByteArray(buffer.constData());  // up to the terminator
-    return read ? Fetch::Sent : Fetch::NotRead;
+    FetchedReply reply = FetchReply(client, url, HttpClient::kGet, headerBytes, bodyBytes);
+    const qsizetype terminator = reply.body.indexOf('\0');
+    *body = terminator < 0 ? reply.body : reply.body.left(terminator);
+    return reply.result;
 }
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -99,9 +90,9 @@ void NetworkCheckWorker(View view) {
 
     QByteArray body;
     switch (Get(NodeListUrl(), kNodeListHeaderBytes, kNodeListBodyBytes, &body)) {
-        case Fetch::NotSent: ShowMessageBox(kTextCannotReachServer); return;
-        case Fetch::NotRead: ShowMessageBox(kTextServerCommError); return;
-        case Fetch::Sent: break;
+        case FetchResult::NotSent: ShowMessageBox(kTextCannotReachServer); return;
+        case FetchResult::NotRead: ShowMessageBox(kTextServerCommError); return;
+        case FetchResult::Read: break;
     }
     const int parsed = NodeTable::Instance().LoadNodeListBytes(body);
 
@@ -122,7 +113,7 @@ void StartNetworkCheck(View view) {
         return;
     }
     QByteArray stamp;
-    if (Get(NodeListStampUrl(), kStampBufferBytes, kStampBufferBytes, &stamp) == Fetch::NotSent) {
+    if (Get(NodeListStampUrl(), kStampBufferBytes, kStampBufferBytes, &stamp) == FetchResult::NotSent) {
         ShowMessageBox(kTextCannotReachServer);
         return;
     }

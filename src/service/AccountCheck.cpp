@@ -1,13 +1,12 @@
 #include "service/AccountCheck.h"
 
 #include <QStringList>
-#include <vector>
 
 #include "app/MessageBoxPort.h"
 #include "app/Settings.h"
 #include "os/LeadingInt.h"
 #include "os/TextCodec.h"
-#include "service/HttpClient.h"
+#include "service/HttpFetch.h"
 #include "service/ServiceEndpoints.h"
 
 namespace {
@@ -127,22 +126,17 @@ int CheckAccount(const QString& userName, const QString& password, AccountReply&
     client.AddParam(QStringLiteral("userPasswd"), password);
     client.AddParam(QStringLiteral("ver"),
                     ReadSetting(u"Information", u"version", u"", kVersionChars));
-    if (!client.Request(AccountCheckUrl(), HttpClient::kPost)) {
-        client.Close();
+    const FetchedReply fetched =
+        FetchReply(client, AccountCheckUrl(), HttpClient::kPost, kHeaderBytes, kBodyBytes);
+    if (fetched.result == FetchResult::NotSent) {
         ShowError(kCannotConnect);
         return 0;
     }
-    std::vector<char16_t> headers(kHeaderBytes / 2);
-    std::vector<char> body(kBodyBytes);
-    int length = 0;
-    const int read =
-        client.ReadReply(headers.data(), kHeaderBytes, body.data(), kBodyBytes, &length);
-    client.Close();
-    if (!read) {
+    if (fetched.result == FetchResult::NotRead) {
         ShowError(kNoProperReply);
         return 0;
     }
-    if (ParseAccountReply(QByteArrayView(body.data(), length), reply) != '0') {
+    if (ParseAccountReply(fetched.body, reply) != '0') {
         ShowError(reply.messageText);
         return 0;
     }

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include "app/DebugLog.h"
 #include "app/MessageBoxPort.h"
@@ -11,7 +10,7 @@
 #include "os/FileMode.h"
 #include "os/PrivateFile.h"
 #include "os/ProcessStart.h"
-#include "service/HttpClient.h"
+#include "service/HttpFetch.h"
 #include "service/ServiceConfig.h"
 #include "service/ServiceEndpoints.h"
 #include "service/UpdateSignature.h"
@@ -41,26 +40,21 @@ int DownloadUpdater() {
     const QString target = ProgramDirectory() + QStringLiteral("update.exe");
 
     ShowMessageBox(target, kProgramTitle, MsgIcon::None, MsgButtons::Ok);
-    std::vector<char> buffer(kDownloadBytes, '\0');
     ShowMessageBox(source, kProgramTitle, MsgIcon::Error, MsgButtons::Ok);
 
     HttpClient client;
-    if (!client.Request(source, HttpClient::kGet)) {
-        client.Close();
+    const FetchedReply fetched =
+        FetchReply(client, source, HttpClient::kGet, kHeaderBytes, kDownloadBytes);
+    if (fetched.result == FetchResult::NotSent) {
         ShowError(QStringLiteral("下载网址出错."));
         return 0;
     }
-    std::vector<char16_t> headers(kHeaderBytes / 2);
-    int length = 0;
-    const int read =
-        client.ReadReply(headers.data(), kHeaderBytes, buffer.data(), kDownloadBytes, &length);
-    client.Close();
-    if (!read) {
+    if (fetched.result == FetchResult::NotRead) {
         ShowError(QStringLiteral("下载数据失败."));
         return 0;
     }
     // A new file of mode 0600 replaces any older one: nothing runnable until checked.
-    if (!os::WritePrivateFile(target, QByteArrayView(buffer.data(), length))) {
+    if (!os::WritePrivateFile(target, fetched.body)) {
         ShowError(QStringLiteral("无法建立文件."));
         return 0;
     }

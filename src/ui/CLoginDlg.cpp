@@ -76,8 +76,6 @@ CLoginDlg::CLoginDlg(QWidget* parent) : CSkinDialog(kTemplateId, QSize(235, 148)
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(minimizeButton_, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(loginButton_, &QPushButton::clicked, this, [this] { sequence_.Login(); });
-    connect(rememberBox_, &QCheckBox::clicked, this,
-            [this] { rememberFlag_ = rememberBox_->isChecked() ? 1 : 0; });
     connect(registerButton_, &QPushButton::clicked, this,
             [] { OpenPageInBrowser(RegistrationPageUrl()); });
     connect(findPasswordButton_, &QPushButton::clicked, this,
@@ -115,7 +113,6 @@ void CLoginDlg::OnInitDialog() {
     LayoutButton(*homeButton_, "IDC_HOME");
     LayoutButton(*rechargeButton_, "cz_online");
     setWindowIcon(AppIcon());
-    rememberBox_->setChecked(rememberFlag_ != 0);
     netCheckLink_ = std::make_shared<LoginNetCheckLink>(this);
     StartNetworkCheck(netCheckLink_);
     sequence_.LoadRememberedAccount();
@@ -126,10 +123,7 @@ QString CLoginDlg::PasswordText() const { return passwordBox_->text(); }
 bool CLoginDlg::RememberChecked() const { return rememberBox_->isChecked(); }
 void CLoginDlg::SetUserNameText(const QString& text) { userNameBox_->setText(text); }
 void CLoginDlg::SetPasswordText(const QString& text) { passwordBox_->setText(text); }
-void CLoginDlg::SetRememberChecked(bool checked) {
-    rememberBox_->setChecked(checked);
-    rememberFlag_ = checked ? 1 : 0;
-}
+void CLoginDlg::SetRememberChecked(bool checked) { rememberBox_->setChecked(checked); }
 void CLoginDlg::FocusUserName() { userNameBox_->setFocus(); }
 void CLoginDlg::FocusPassword() { passwordBox_->setFocus(); }
 

@@ -44,7 +44,6 @@ public:
 
     // The values a successful login gathered, for the main window.
     const LoginRecord& Record() const { return sequence_.Record(); }
-    bool RememberFlag() const { return rememberFlag_; }
 
     // LoginView
     QString UserNameText() const override;
@@ -89,7 +88,6 @@ private:
     QCheckBox* rememberBox_;
     QLabel* statusLine_;
     QPointer<QProgressBar> progressBar_;
-    int rememberFlag_ = 0;
     bool initialised_ = false;
     LoginSequence sequence_{*this};
     std::shared_ptr<NetCheckView> netCheckLink_;
