@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "fakes/NetSandbox.h"
 #include "fixtures/TunEchoHostProcess.h"
 #include "latency/LatencySurvey.h"

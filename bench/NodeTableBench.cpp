@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "os/TextCodec.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/LoginSequence.h"
 
-#include "app/MessageBoxPort.h"
+#include "core/MessageBoxPort.h"
 #include "os/ProcessExit.h"
 #include "service/AccountCheck.h"
 #include "service/AccountStore.h"

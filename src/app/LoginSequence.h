@@ -2,7 +2,7 @@
 // From what the user typed to a checked account: input checks, the account check, the update
 // path, remembering or forgetting the account, and the hand-off record.
 
-#include "app/LoginRecord.h"
+#include "core/LoginRecord.h"
 #include "app/LoginView.h"
 
 inline const QString kTextEnterUserName = QString::fromUtf8("请输入用户名");

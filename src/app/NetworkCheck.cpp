@@ -5,12 +5,12 @@
 
 #include <QStringList>
 
-#include "app/DebugLog.h"
-#include "app/MessageBoxPort.h"
-#include "app/NetworkState.h"
-#include "app/NodeTable.h"
-#include "app/Settings.h"
-#include "app/Workers.h"
+#include "core/DebugLog.h"
+#include "core/MessageBoxPort.h"
+#include "core/NetworkState.h"
+#include "core/NodeTable.h"
+#include "core/Settings.h"
+#include "core/Workers.h"
 #include "latency/LatencySurvey.h"
 #include "os/Paths.h"
 #include "os/TextCodec.h"

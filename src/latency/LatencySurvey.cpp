@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "latency/PingHost.h"
 #include "os/TextCodec.h"
 

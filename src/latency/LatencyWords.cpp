@@ -1,7 +1,7 @@
 #include "latency/LatencyWords.h"
 
-#include "app/MessageBoxPort.h"
-#include "app/NodeTable.h"
+#include "core/MessageBoxPort.h"
+#include "core/NodeTable.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <optional>
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "latency/EchoPacket.h"
 #include "os/HostLookup.h"
 #include "os/IcmpSocket.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "latency/LatencySurvey.h"
 #include "latency/LatencyWords.h"
 

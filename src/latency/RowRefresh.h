@@ -6,7 +6,7 @@
 #include <array>
 #include <atomic>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 
 // The node list as the row refresh sees it. The window implements it; tests record it.
 class NodeListRowsPort {

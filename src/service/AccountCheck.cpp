@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "app/MessageBoxPort.h"
-#include "app/Settings.h"
+#include "core/MessageBoxPort.h"
+#include "core/Settings.h"
 #include "os/LeadingInt.h"
 #include "os/TextCodec.h"
 #include "service/HttpFetch.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "service/ServiceConfig.h"
 
 namespace {

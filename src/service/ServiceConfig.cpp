@@ -1,6 +1,6 @@
 #include "service/ServiceConfig.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace service_config {
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/DebugLog.h"
-#include "app/MessageBoxPort.h"
-#include "app/ProgramPaths.h"
+#include "core/DebugLog.h"
+#include "core/MessageBoxPort.h"
+#include "core/ProgramPaths.h"
 #include "os/FileMode.h"
 #include "os/PrivateFile.h"
 #include "os/ProcessStart.h"

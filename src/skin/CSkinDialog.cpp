@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "app/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 #include "skin/ButtonLayout.h"
 #include "skin/CSkinButton.h"
 #include "skin/FaceStyle.h"

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/MessageBoxPort.h"
+#include "core/MessageBoxPort.h"
 #include "os/TextCodec.h"
 #include "tunnel/AnsiText.h"
 #include "tunnel/DataFileScramble.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "os/ForwardingTable.h"
 #include "os/InterfaceAddresses.h"
 #include "tunnel/DottedQuad.h"

@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <utility>
 
-#include "app/MessageBoxPort.h"
+#include "core/MessageBoxPort.h"
 #include "os/DialUp.h"
 #include "tunnel/PeersFile.h"
 #include "tunnel/TunnelSettings.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "os/InterfaceAddresses.h"
 #include "os/ProcessStart.h"
 #include "tunnel/DottedQuad.h"

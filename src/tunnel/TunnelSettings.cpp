@@ -1,6 +1,6 @@
 #include "tunnel/TunnelSettings.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "os/LeadingInt.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 
-#include "app/MessageBoxPort.h"
+#include "core/MessageBoxPort.h"
 #include "app/NetworkCheck.h"
 #include "service/ServiceEndpoints.h"
 #include "skin/CSkinButton.h"

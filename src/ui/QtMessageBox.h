@@ -2,7 +2,7 @@
 // The message-box port as the windows provide it: a modal QMessageBox on the GUI thread. A
 // worker that shows a box waits until the user has answered it.
 
-#include "app/MessageBoxPort.h"
+#include "core/MessageBoxPort.h"
 
 class QtMessageBox : public MessageBoxPort {
 public:

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDir>
 
-#include "app/ProgramPaths.h"
-#include "app/Settings.h"
+#include "core/ProgramPaths.h"
+#include "core/Settings.h"
 #include "os/TextCodec.h"
 #include "ui/AppIcon.h"
 #include "ui/CLoginDlg.h"

@@ -2,7 +2,7 @@
 // The application object: finds the program directory, runs the login window modally and, after
 // a successful login, hands the login record on by value.
 
-#include "app/LoginRecord.h"
+#include "core/LoginRecord.h"
 
 class CQuillnetApp {
 public:

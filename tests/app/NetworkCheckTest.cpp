@@ -14,10 +14,10 @@
 #include <set>
 #include <vector>
 
-#include "app/NetworkState.h"
-#include "app/NodeTable.h"
-#include "app/Settings.h"
-#include "app/Workers.h"
+#include "core/NetworkState.h"
+#include "core/NodeTable.h"
+#include "core/Settings.h"
+#include "core/Workers.h"
 #include "fakes/RecordingMessageBox.h"
 #include "fakes/TestEnvironment.h"
 #include "latency/LatencySurvey.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/MessageBoxPort.h"
+#include "core/MessageBoxPort.h"
 
 struct RecordedBox {
     QString text;

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/NodeTable.h"
-#include "app/ProgramPaths.h"
+#include "core/NodeTable.h"
+#include "core/ProgramPaths.h"
 
 TempProgramDir::TempProgramDir()
     : previousCwd_(QDir::currentPath()), previousProgramDir_(ProgramDirectory()) {

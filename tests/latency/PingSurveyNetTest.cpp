@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "fakes/TestEnvironment.h"
 #include "latency/LatencySurvey.h"
 #include "latency/LatencyWords.h"

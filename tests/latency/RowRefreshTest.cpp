@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "fakes/RecordingProber.h"
 #include "fakes/TestEnvironment.h"
 #include "latency/LatencyWords.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "fakes/RecordingMessageBox.h"
 #include "fakes/TestEnvironment.h"
 #include "service/DevServiceProcess.h"

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "fakes/TestEnvironment.h"
 #include "os/FileMode.h"
 #include "os/KeyStore.h"

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace {
 constexpr int kStartMilliseconds = 10000;

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "fakes/TestEnvironment.h"
 #include "service/DevServiceProcess.h"
 #include "service/HttpUrl.h"

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QThread>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "fakes/RecordingMessageBox.h"
 #include "fakes/TestEnvironment.h"
 #include "os/FileMode.h"

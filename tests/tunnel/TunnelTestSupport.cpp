@@ -5,7 +5,7 @@
 #include <QThread>
 #include <chrono>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "fakes/TestEnvironment.h"
 #include "tunnel/DataFileScramble.h"
 

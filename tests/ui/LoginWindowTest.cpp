@@ -17,10 +17,10 @@
 #include <optional>
 
 #include "app/NetworkCheck.h"
-#include "app/NetworkState.h"
-#include "app/ProgramPaths.h"
-#include "app/Settings.h"
-#include "app/Workers.h"
+#include "core/NetworkState.h"
+#include "core/ProgramPaths.h"
+#include "core/Settings.h"
+#include "core/Workers.h"
 #include "fakes/NetSandbox.h"
 #include "fakes/RecordingMessageBox.h"
 #include "fakes/TestEnvironment.h"

@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <map>
 
-#include "app/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 #include "skin/CColorStatic.h"
 #include "skin/CSkinButton.h"
 #include "skin/CSkinDialog.h"

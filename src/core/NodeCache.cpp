@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "os/LeadingInt.h"
 #include "os/TextCodec.h"
 

@@ -1,4 +1,4 @@
-#include "app/MessageBoxPort.h"
+#include "core/MessageBoxPort.h"
 
 #include <atomic>
 #include <cstdio>

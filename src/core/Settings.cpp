@@ -1,6 +1,6 @@
-#include "app/Settings.h"
+#include "core/Settings.h"
 
-#include "app/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 #include "os/ProfileFile.h"
 
 namespace {

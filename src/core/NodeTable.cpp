@@ -1,4 +1,4 @@
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 
 #include <algorithm>
 

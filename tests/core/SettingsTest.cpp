@@ -1,5 +1,5 @@
-#include "app/Settings.h"
-#include "app/ProgramPaths.h"
+#include "core/Settings.h"
+#include "core/ProgramPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/NetworkState.h"
+#include "core/NetworkState.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "fakes/TestEnvironment.h"
 #include "os/TextCodec.h"
 

@@ -1,3 +1,3 @@
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 
 Q_LOGGING_CATEGORY(lcLarkwayDebug, "larkway.debug", QtInfoMsg)

@@ -6,7 +6,7 @@
 
 #include <QList>
 
-#include "app/NodeTable.h"
+#include "core/NodeTable.h"
 #include "os/LeadingInt.h"
 #include "os/TextCodec.h"
 

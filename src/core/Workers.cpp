@@ -1,4 +1,4 @@
-#include "app/Workers.h"
+#include "core/Workers.h"
 
 #include <condition_variable>
 #include <mutex>
