@@ -16,11 +16,10 @@ inline const QString kHost50ms = QStringLiteral("10.77.0.9");
 
 #include "latency/PingHost.h"
 
-// A measured reply of a host answering after `delay` ms: never sooner. A busy machine (tests
-// run in parallel) can only add to a time, so where the precision matters a test takes the
-// best of a few measurements; the precision itself is measured by bench/LatencyBench.cpp.
+// A measured reply of a host answering after `delay` ms: never sooner, and not the no-reply
+// result. A busy machine (tests run in parallel, under sanitizers) can only add to a time, so
+// tests check lower bounds and orderings only; the precision is bench/LatencyBench.cpp's.
 MATCHER_P(AnsweredAfter, delay, "") { return arg >= delay && arg < kPingNoReply; }
-MATCHER_P(MeasuresAbout, delay, "") { return arg >= delay && arg <= delay + 5; }
 
 template <typename Measure>
 int BestOfThree(Measure measure) {

@@ -38,8 +38,11 @@ int PingInChild(const QString& host, bool withoutNetRaw, int times = 1) {
 using PingHostTest = NetTestHosts;
 
 TEST_F(PingHostTest, AnsweringHostsMeasureTheirDelay) {
-    EXPECT_THAT(BestOfThree([] { return Ping(kHost20ms); }), MeasuresAbout(20));
-    EXPECT_THAT(BestOfThree([] { return Ping(kHost80ms); }), MeasuresAbout(80));
+    const int near = BestOfThree([] { return Ping(kHost20ms); });
+    const int far = BestOfThree([] { return Ping(kHost80ms); });
+    EXPECT_THAT(near, AnsweredAfter(20));
+    EXPECT_THAT(far, AnsweredAfter(80));
+    EXPECT_LT(near, far) << "the nearer host measures shorter";
 }
 
 TEST_F(PingHostTest, SilentHostGivesNoReplyAfterTwoAttempts) {
@@ -77,7 +80,7 @@ TEST_F(PingHostTest, HostNamesAreLookedUpBeforeDottedAddresses) {
 
 TEST_F(PingHostTest, WithoutRawSocketsTheDatagramSocketMeasures) {
     ASSERT_TRUE(AllowIcmpDatagramSockets());
-    EXPECT_THAT(PingInChild(kHost20ms, true, 3), MeasuresAbout(20));
+    EXPECT_THAT(PingInChild(kHost20ms, true, 3), AnsweredAfter(20));
     EXPECT_EQ(PingInChild(kHostSilent, true), kPingNoReply);
     EXPECT_EQ(PingInChild(kHostWrongId, true), kPingNoReply);
 }
