@@ -2,6 +2,11 @@
 //
 // The cache text is "name-address-label-services-latency;" per node, in the ANSI code page,
 // with every byte raised by kNodeCacheShift. No header, no line breaks, no terminator.
+//
+// The service's list may put ';' inside a text field (never '-', which separates its own
+// fields). A record always has its four '-' before the latency, so the reader takes a ';'
+// before the fourth '-' as part of the field: fields are written as they are, and caches
+// written before this rule read back the same (those with a ';' in a field now correctly).
 
 #include <QFile>
 #include <QSaveFile>
@@ -16,12 +21,14 @@ namespace {
 constexpr unsigned char kNodeCacheShift = 5;
 // The writer never builds more than this; it stops before a record that would pass it.
 constexpr qsizetype kCacheWriteLimit = 40960;
-// The reader looks at no more than this; records cut by the limit are not read.
-constexpr qsizetype kCacheReadLimit = 20000;
+// The reader reads whatever the writer may have written; records cut by the limit are not read.
+constexpr qsizetype kCacheReadLimit = kCacheWriteLimit;
 // A text field is converted into at most this many bytes on writing.
 constexpr qsizetype kCacheFieldWriteBytes = 299;
-// A field is read into 200 bytes: longer fields are cut to 199.
-constexpr qsizetype kCacheFieldReadBytes = 199;
+// The reader keeps as much of a field as the writer may write; the slot then cuts the text.
+constexpr qsizetype kCacheFieldReadBytes = kCacheFieldWriteBytes;
+// Text fields before the latency.
+constexpr int kCacheTextFields = 4;
 
 // The field in the ANSI code page, cut at a character boundary to the writer's limit.
 QByteArray CacheField(QStringView text) {
@@ -81,11 +88,11 @@ bool NodeTable::ReadNodeCache() {
                                    &node.serviceList};
     const int slotUnits[] = {kServerNameSlot, kServerAddressSlot, kLabelSlot, kServiceListSlot};
     for (const char byte : bytes) {
-        if (byte == '-' && fieldCounter < 4) {
+        if (byte == '-' && fieldCounter < kCacheTextFields) {
             *textFields[fieldCounter] = CutToSlot(os::AnsiToUnicode(field), slotUnits[fieldCounter]);
             ++fieldCounter;
             field.clear();
-        } else if (byte == ';') {
+        } else if (byte == ';' && fieldCounter == kCacheTextFields) {
             node.latency = os::ParseLeadingInt(QByteArrayView(field));
             if (nodeCount_ < kMaxNodes) {
                 nodes_.push_back(node);
