@@ -68,14 +68,14 @@ int ServiceNumberField(const QByteArray& field) {
     return field.startsWith('-') ? -1 : NumberField(field);
 }
 
-// The service name: the sixth field of the whole reply in UTF-16, where a run of '#' counts
-// as one separator.
+// The service name: the sixth '#'-separated field of the whole reply in UTF-16. The service
+// sends its fields by position, so an empty field counts like any other.
 QString ServiceNameOf(QByteArrayView body) {
     QByteArrayView text = body;
     if (text.startsWith(kUtf8Bom)) text = text.sliced(kUtf8Bom.size());
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0) text = text.first(zero);
-    const QStringList fields = os::AnsiToUnicode(text).split(u'#', Qt::SkipEmptyParts);
+    const QStringList fields = os::AnsiToUnicode(text).split(u'#');
     return fields.size() > kServiceNameField ? fields[kServiceNameField] : QString();
 }
 

@@ -53,8 +53,7 @@ TEST_F(AccountCheckTest, RepliesOfTheService) {
     };
     const Case cases[] = {
         {"player", "secret", {1, welcome, "x9", QStringLiteral("12元"), "VIP", 19, 30}},
-        // An empty field shifts the '#'-separated fields, so the name is not found.
-        {"nobalance", "secret", {1, welcome, "x9", QStringLiteral("0 元"), "", 19, 30}},
+        {"nobalance", "secret", {1, welcome, "x9", QStringLiteral("0 元"), "VIP", 19, 30}},
         {"noservice",
          "secret",
          {1, welcome, "x9", QStringLiteral("5元"), QStringLiteral("未开通任何服务"), -1, -1}},
@@ -151,9 +150,11 @@ TEST(AccountReplyParsing, ByteLayoutEdges) {
          '0', "x9", "12", 0, 19, 30, vip},
         // Only three characters of a number are kept.
         {"LKWY000x9#1#0#1234#56789#VIP#", '0', "x9", "1", 0, 123, 567, vip},
-        // A run of '#' counts as one separator for the service name only.
-        {"LKWY000x9##0#19#30#VIP#", '0', "x9", "", 0, 19, 30, QString()},
-        {"LKWY000x9#12#0#19#30##VIP#", '0', "x9", "12", 0, 19, 30, vip},
+        // Fields are taken by their position: an empty one is a field like any other.
+        {"LKWY000x9##0#19#30#VIP#", '0', "x9", "", 0, 19, 30, vip},
+        {"LKWY000x9#12#0#19##VIP#", '0', "x9", "12", 0, 19, 0, vip},
+        {"LKWY000#12#0#19#30#VIP#", '0', "", "12", 0, 19, 30, vip},
+        {"LKWY000x9#12#0#19#30##VIP#", '0', "x9", "12", 0, 19, 30, QString()},
         {"LKWY000x9#12#0#19#30#", '0', "x9", "12", 0, 19, 30, QString()},
         {"LKWY000x9#12#0#19#30#VIP", '0', "x9", "12", 0, 19, 30, vip},
         {"LKWY000x9#12#0#abc#-5#VIP#", '0', "x9", "12", 0, 0, -5, vip},
