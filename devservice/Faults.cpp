@@ -12,6 +12,7 @@ constexpr NamedFault kFaults[] = {
     {"stall-body", Fault::StallBody}, {"empty", Fault::Empty},
     {"error500", Fault::Error500},    {"bom", Fault::Bom},
     {"oversize", Fault::Oversize},    {"big-headers", Fault::BigHeaders},
+    {"trickle", Fault::Trickle},      {"half-body", Fault::HalfBody},
 };
 
 constexpr std::size_t kOversizeBytes = 300000;
@@ -26,7 +27,8 @@ std::optional<Fault> FaultNamed(const std::string& name) {
 }
 
 const char* FaultNames() {
-    return "refuse, stall, stall-body, empty, error500, bom, oversize, big-headers";
+    return "refuse, stall, stall-body, empty, error500, bom, oversize, big-headers, trickle, "
+           "half-body";
 }
 
 void ApplyFault(Fault fault, Reply& reply) {
@@ -55,6 +57,8 @@ void ApplyFault(Fault fault, Reply& reply) {
         case Fault::Refuse:
         case Fault::Stall:
         case Fault::StallBody:
+        case Fault::Trickle:
+        case Fault::HalfBody:
             break;
     }
 }

@@ -15,10 +15,16 @@ enum class Fault {
     Bom,         // the body starts with a UTF-8 byte-order mark
     Oversize,    // the body is padded to 300000 bytes, more than any client buffer
     BigHeaders,  // the reply headers are longer than 1024 bytes
+    Trickle,     // the headers at once, then the body at kTrickleBytesPerSecond
+    HalfBody,    // the headers announce the whole body; half of it is sent, then the
+                 // connection is closed (on the stamp page: a half stamp)
 };
+
+inline constexpr int kTrickleBytesPerSecond = 4;
 
 std::optional<Fault> FaultNamed(const std::string& name);
 const char* FaultNames();  // for the usage text
 
-// Changes the reply as the fault asks (Stall, StallBody and Refuse are handled by the server).
+// Changes the reply as the fault asks (Refuse, Stall, StallBody, Trickle and HalfBody are
+// handled by the server).
 void ApplyFault(Fault fault, Reply& reply);

@@ -96,6 +96,9 @@ struct HttpClient::Transfer {
 
     // The receive time-out: how long the connected transfer may go without a byte.
     std::chrono::seconds receiveTimeout{60};
+    // The whole request, from sending to the last byte, ends by this time: a server that
+    // trickles its bytes cannot hold the caller for longer.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     bool connected = false;
     std::chrono::steady_clock::time_point lastByte;
 
@@ -117,6 +120,8 @@ struct HttpClient::Transfer {
     bool Idle() const {
         return connected && std::chrono::steady_clock::now() - lastByte > receiveTimeout;
     }
+
+    bool PastDeadline() const { return std::chrono::steady_clock::now() > deadline; }
 
     static int OnConnected(void* self, char*, char*, int, int) {
         auto* t = static_cast<Transfer*>(self);
@@ -181,7 +186,7 @@ struct HttpClient::Transfer {
                 }
             }
             if (finished || done()) break;
-            if (Idle()) {
+            if (Idle() || PastDeadline()) {
                 finished = true;
                 result = CURLE_OPERATION_TIMEDOUT;
                 break;
@@ -248,6 +253,9 @@ int HttpClient::Request(const QString& url, int verbCode) {
     t->receiveTimeout = std::chrono::seconds(service_config::ReceiveTimeoutSeconds());
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(service_config::ReceiveTimeoutSeconds()));
+    const int timeLimit = service_config::RequestTimeLimitSeconds();
+    t->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimit);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, long(timeLimit));  // backs up the deadline
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnConnected);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, t.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -291,7 +299,13 @@ int HttpClient::ReadReply(void* headers, int headerBytes, char* body, int bodyCa
 
     const bool stoppedByFullBuffer = t.bodyFull && t.result == CURLE_WRITE_ERROR;
     const bool readError = t.finished && t.result != CURLE_OK && !stoppedByFullBuffer;
-    if (readError) LARKWAY_DEBUG() << "HTTP read failed:" << curl_easy_strerror(t.result);
+    if (readError) {
+        LARKWAY_DEBUG() << "HTTP read failed:" << curl_easy_strerror(t.result);
+        // Part of a body is not the body: a failed read leaves it empty.
+        if (body && t.bodyLength > 0) std::memset(body, 0, static_cast<size_t>(t.bodyLength));
+        t.bodyLength = 0;
+        if (bodyLength) *bodyLength = 0;
+    }
 
     // The header text as UTF-16 with a terminator; it must fit whole.
     const QString text = QString::fromLatin1(t.rawHeaders);

@@ -5,7 +5,8 @@
 //
 // Requests are HTTP/1.0 with "Accept: */*", "Pragma: no-cache" and "Connection: Keep-Alive";
 // redirects are followed and the system's proxy variables apply. A server that does not
-// answer is given up after the ConnectTimeout / ReceiveTimeout settings.
+// answer is given up after the ConnectTimeout / ReceiveTimeout settings, and every request
+// ends within the RequestTimeLimit setting however slowly its bytes come.
 
 #include <QByteArray>
 #include <QString>
@@ -35,8 +36,9 @@ public:
     // headers (status line and header lines, each ending with CR LF) are stored as UTF-16:
     // headerBytes bytes hold headerBytes / 2 - 1 characters and a terminator. At most
     // bodyCapacity - 1 body bytes are stored (a longer body is cut), *bodyLength receives
-    // their count. 1 when the headers fitted and at least one body byte came, else 0 (also
-    // on a read error or time-out). The status code is not examined.
+    // their count. 1 when the headers fitted and at least one body byte came, else 0. A read
+    // error or time-out also gives 0 and leaves the body empty (*bodyLength 0); headers that
+    // do not fit leave the body as read. The status code is not examined.
     int ReadReply(void* headers, int headerBytes, char* body, int bodyCapacity, int* bodyLength);
 
     // Frees the request and the connection and empties the field list.

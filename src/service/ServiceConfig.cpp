@@ -17,13 +17,17 @@ QString UpdaterPublicKey() { return ReadConfig(kSection, u"UpdaterPublicKey", u"
 
 namespace {
 constexpr int kDefaultTimeoutSeconds = 60;
-int PositiveSeconds(QStringView key) {
-    const int seconds = ReadSettingInt(kSection, key, kDefaultTimeoutSeconds);
-    return seconds >= 1 ? seconds : kDefaultTimeoutSeconds;
+constexpr int kDefaultRequestTimeLimitSeconds = 120;
+int PositiveSeconds(QStringView key, int defaultSeconds = kDefaultTimeoutSeconds) {
+    const int seconds = ReadSettingInt(kSection, key, defaultSeconds);
+    return seconds >= 1 ? seconds : defaultSeconds;
 }
 }  // namespace
 
 int ConnectTimeoutSeconds() { return PositiveSeconds(u"ConnectTimeout"); }
 int ReceiveTimeoutSeconds() { return PositiveSeconds(u"ReceiveTimeout"); }
+int RequestTimeLimitSeconds() {
+    return PositiveSeconds(u"RequestTimeLimit", kDefaultRequestTimeLimitSeconds);
+}
 
 }  // namespace service_config

@@ -25,5 +25,8 @@ QString UpdaterPublicKey();
 // gives up when no byte arrives. Values below 1 read as the default, 60.
 int ConnectTimeoutSeconds();
 int ReceiveTimeoutSeconds();
+// RequestTimeLimit: seconds within which a whole HTTP request ends, however slowly its bytes
+// come. Values below 1 read as the default, 120.
+int RequestTimeLimitSeconds();
 
 }  // namespace service_config

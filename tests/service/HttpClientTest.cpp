@@ -275,15 +275,50 @@ TEST_F(HttpClientTimeouts, ServerThatNeverAnswersFailsTheRequest) {
     EXPECT_LT(timer.elapsed(), 30000);
 }
 
-TEST_F(HttpClientTimeouts, BodyThatStopsFailsTheRead) {
-    DevServiceProcess stalling({"--fault", "stall-body"});
+// A body that breaks off fails the read and leaves no part of itself behind: a stamp cut
+// in half must not pass for a stamp.
+TEST_F(HttpClientTimeouts, BodyThatBreaksOffFailsTheReadAndLeavesItEmpty) {
+    for (const char* fault : {"stall-body", "half-body"}) {
+        SCOPED_TRACE(fault);
+        DevServiceProcess service({"--fault", fault, "--stall-seconds", "30"});
+        QElapsedTimer timer;
+        timer.start();
+        const Fetched f = Fetch(service.Url("/bytes/1000"), 4096);
+        EXPECT_EQ(f.sent, 1);
+        EXPECT_EQ(f.read, 0);
+        EXPECT_EQ(f.length, 0);
+        EXPECT_EQ(f.body, QByteArray(4096, '\0'));
+        EXPECT_LT(timer.elapsed(), 30000);
+    }
+}
+
+// Bytes that keep coming, one at a time, never reset the whole request's time limit.
+TEST_F(HttpClientTimeouts, TrickledBodyEndsAtTheRequestTimeLimit) {
+    WriteSetting(u"Service", u"ReceiveTimeout", u"5");
+    WriteSetting(u"Service", u"RequestTimeLimit", u"2");
+    DevServiceProcess trickling({"--fault", "trickle"});
     QElapsedTimer timer;
     timer.start();
-    const Fetched f = Fetch(stalling.Url("/bytes/1000"), 4096);
+    const Fetched f = Fetch(trickling.Url("/bytes/200"), 4096);  // 50 s at its pace
+    const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(f.sent, 1);
     EXPECT_EQ(f.read, 0);
-    EXPECT_EQ(f.length, 500);
-    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_EQ(f.length, 0);
+    EXPECT_GE(elapsed, 2000);
+    EXPECT_LT(elapsed, 20000);
+}
+
+// The limit counts from sending: headers that trickle are bounded as well as a body.
+TEST_F(HttpClientTimeouts, ServerThatNeverAnswersEndsAtTheRequestTimeLimit) {
+    WriteSetting(u"Service", u"ReceiveTimeout", u"30");
+    WriteSetting(u"Service", u"RequestTimeLimit", u"1");
+    DevServiceProcess stalling({"--fault", "stall", "--stall-seconds", "60"});
+    QElapsedTimer timer;
+    timer.start();
+    const Fetched f = Fetch(stalling.Url("/bytes/5"), 100);
+    EXPECT_EQ(f.sent, 0);
+    EXPECT_GE(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 }  // namespace
