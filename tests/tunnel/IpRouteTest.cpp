@@ -46,6 +46,8 @@ class IpRouteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_NET_SANDBOX();
+        std::string whyNot;
+        ASSERT_TRUE(EnterFreshNetworkNamespace(&whyNot)) << whyNot;
         // A ppp-like link and an ordinary subnet.
         ASSERT_TRUE(AddTunInterface("ppp0", "172.16.0.10", "172.16.0.1"));
         ASSERT_TRUE(AddTunInterface("lan0", "10.9.0.2/24"));

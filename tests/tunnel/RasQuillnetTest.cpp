@@ -29,6 +29,10 @@ const QString kPassword = QStringLiteral("s3cret pass;$(id)");
 class RasQuillnetTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (net_sandbox::Available()) {
+            std::string whyNot;
+            ASSERT_TRUE(EnterFreshNetworkNamespace(&whyNot)) << whyNot;
+        }
         ASSERT_TRUE(QDir().mkpath(Peers()));
         ASSERT_TRUE(QDir().mkpath(Run()));
         SetTunnelSetting("PppdPath", QStringLiteral(LARKWAY_STANDIN_PPPD));

@@ -17,6 +17,8 @@ class RouteInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_NET_SANDBOX();
+        std::string whyNot;
+        ASSERT_TRUE(EnterFreshNetworkNamespace(&whyNot)) << whyNot;
         GameTable::Instance().Reset();
         WriteScrambledFile(dir_, "glist.dat", "g,Game,x,7,h,Game without routes,y,8,");
         // Valid entries around ones the installer must skip: a letter in the mask, a

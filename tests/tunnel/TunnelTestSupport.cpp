@@ -1,9 +1,17 @@
 #include "TunnelTestSupport.h"
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QThread>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "core/Settings.h"
 #include "fakes/TestEnvironment.h"
@@ -22,6 +30,24 @@ QByteArray ReadUnscrambledFile(const TempProgramDir& dir, const QString& name) {
 
 void SetTunnelSetting(const QString& key, const QString& value) {
     WriteSetting(u"Tunnel", key, value);
+}
+
+bool EnterFreshNetworkNamespace(std::string* whyNot) {
+    const auto fail = [&](const char* what) {
+        if (whyNot) *whyNot = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    // Only the calling thread moves; the programs it starts afterwards follow it.
+    if (::unshare(CLONE_NEWNET) != 0) return fail("unshare");
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail("socket");
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    ::close(fd);
+    return up || fail("loopback up");
 }
 
 int RunProgram(const QString& program, const QStringList& arguments, QString* output) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <ostream>
+#include <string>
 
 class TempProgramDir;
 
@@ -16,6 +17,11 @@ QByteArray ReadUnscrambledFile(const TempProgramDir& dir, const QString& name);
 
 // A [Tunnel] key in the program directory's setting.ini.
 void SetTunnelSetting(const QString& key, const QString& value);
+
+// Moves the test into a network namespace of its own with only loopback up, so interfaces and
+// routes of earlier tests in the same process are out of sight (the previous namespace ends
+// with its last user). Needs the net sandbox (root); false with the reason otherwise.
+bool EnterFreshNetworkNamespace(std::string* whyNot = nullptr);
 
 // Runs a program to its end; its exit code, or -1 when it could not run.
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr);
