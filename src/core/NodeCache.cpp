@@ -31,14 +31,7 @@ constexpr qsizetype kCacheFieldReadBytes = kCacheFieldWriteBytes;
 constexpr int kCacheTextFields = 4;
 
 // The field in the ANSI code page, cut at a character boundary to the writer's limit.
-QByteArray CacheField(QStringView text) {
-    QByteArray bytes = os::UnicodeToAnsi(text);
-    while (bytes.size() > kCacheFieldWriteBytes && !text.isEmpty()) {
-        text.chop(1);
-        bytes = os::UnicodeToAnsi(text);
-    }
-    return bytes;
-}
+QByteArray CacheField(QStringView text) { return os::UnicodeToAnsiCut(text, kCacheFieldWriteBytes); }
 
 }  // namespace
 

@@ -15,6 +15,9 @@ QByteArray AnsiCodePage();
 // Bytes that cannot be decoded become U+FFFD; characters that cannot be encoded become '?'.
 QString AnsiToUnicode(QByteArrayView bytes);
 QByteArray UnicodeToAnsi(QStringView text);
+// The text in the ANSI code page, cut at a character boundary so that it takes at most
+// maxBytes bytes: neither a double-byte character nor a surrogate pair is ever split.
+QByteArray UnicodeToAnsiCut(QStringView text, qsizetype maxBytes);
 
 // UTF-8 through the same converter, for callers that hold 8-bit UTF-8 bytes.
 QString Utf8ToUnicode(QByteArrayView bytes);

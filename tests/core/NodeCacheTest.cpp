@@ -171,6 +171,21 @@ TEST_F(NodeCacheTest, LongestFieldsTheWriterWritesReadBackWhole) {
     EXPECT_EQ(Table().Nodes(), written);
 }
 
+TEST_F(NodeCacheTest, ANameCutByTheWriterNeverEndsInHalfACharacter) {
+    // 149 double-byte characters and one of four bytes (GB18030): 302 bytes, cut to 298.
+    os::SetAnsiCodePage("GB18030");
+    const QString name = QString(149, u'电') + QString::fromUcs4(U"\U00020000");
+    Table().PublishNodeCount(Table().LoadNodeList(name + u"-10.0.0.1-1-l-3-x-7"_qs));
+    const bool written = Table().WriteNodeCache(false);
+    Table().Reset();
+    const bool read = Table().ReadNodeCache();
+    const std::vector<Node> nodes = Table().Nodes();
+    os::SetAnsiCodePage("GBK");
+    ASSERT_TRUE(written && read);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].serverName, QString(149, u'电'));
+}
+
 TEST_F(NodeCacheTest, SemicolonsInsideFieldsReadBackAsTheSameNodes) {
     // The service's list may carry ';' in any field but the numbers.
     Table().PublishNodeCount(Table().LoadNodeList(

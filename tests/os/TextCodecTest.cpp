@@ -33,3 +33,31 @@ TEST(TextCodec, ConfiguredCodePageIsUsed) {
     os::SetAnsiCodePage("GBK");
     EXPECT_EQ(bytes.size(), 4);
 }
+
+TEST(TextCodec, ByteLimitedCutNeverSplitsACharacter) {
+    const QString wide = QString::fromUcs4(U"\U00020000");  // a surrogate pair; 4 bytes in GB18030
+    struct Case {
+        const char* codePage;
+        QString text;
+        qsizetype maxBytes;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"GB18030", u"ab"_qs + wide, 4, "ab"},
+        {"GB18030", u"ab"_qs + wide, 5, "ab"},
+        {"GB18030", u"ab"_qs + wide + u"c"_qs, 6, "ab\x95\x32\x82\x36"},
+        {"GB18030", wide + wide, 7, "\x95\x32\x82\x36"},
+        {"GBK", u"电信"_qs, 3, "\xB5\xE7"},
+        {"GBK", u"a电信"_qs, 4, "a\xB5\xE7"},
+        {"GBK", u"电信"_qs, 1, ""},
+        {"GBK", u"abc"_qs, 3, "abc"},
+        {"GBK", u"abc"_qs, 0, ""},
+        {"GBK", QString(), 5, ""},
+    };
+    for (const Case& c : cases) {
+        os::SetAnsiCodePage(c.codePage);
+        EXPECT_EQ(os::UnicodeToAnsiCut(c.text, c.maxBytes), c.expected)
+            << c.codePage << " " << c.text.toStdString() << " to " << c.maxBytes;
+    }
+    os::SetAnsiCodePage("GBK");
+}

@@ -51,6 +51,15 @@ TEST(UserFile, FieldsAreCutToTheirLimits) {
               os::UnicodeToAnsi(QString(149, u'键')) + ";#;;");
 }
 
+TEST(UserFile, ACutFieldNeverEndsInHalfACharacter) {
+    // In GB18030 a character outside the basic plane takes four bytes.
+    os::SetAnsiCodePage("GB18030");
+    const QString game = QString(297, u'g') + QString::fromUcs4(U"\U00020000");
+    const QByteArray text = BuildUserFileText(game, {}, u"a", u"n");
+    os::SetAnsiCodePage("GBK");
+    EXPECT_EQ(text, QByteArray(297, 'g') + ";#a;n;");
+}
+
 TEST(UserFile, ReadFieldsAreCutTo49Characters) {
     const QByteArray long60(60, 'x');
     EXPECT_EQ(ParseUserFileText(long60 + ";#" + long60 + ';' + long60 + ';'),

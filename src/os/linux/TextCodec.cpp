@@ -125,6 +125,41 @@ QByteArray AnsiCodePage() {
 
 QString AnsiToUnicode(QByteArrayView bytes) { return Decode(AnsiCodePage().constData(), bytes); }
 QByteArray UnicodeToAnsi(QStringView text) { return Encode(AnsiCodePage().constData(), text); }
+
+QByteArray UnicodeToAnsiCut(QStringView text, qsizetype maxBytes) {
+    const QByteArray codePage = AnsiCodePage();
+    QByteArray whole = Encode(codePage.constData(), text);
+    if (whole.size() <= maxBytes) return whole;
+    if (maxBytes <= 0) return {};
+    // A longer prefix never takes fewer bytes, so the longest one that fits is found by
+    // halving. Each character takes at least one byte: no prefix longer than maxBytes fits.
+    const auto prefix = [&](qsizetype units) {
+        // A prefix never ends between the two halves of a surrogate pair.
+        if (units > 0 && units < text.size() && text[units - 1].isHighSurrogate() &&
+            text[units].isLowSurrogate())
+            --units;
+        return units;
+    };
+    qsizetype fits = 0;
+    QByteArray best;
+    qsizetype low = 1;
+    qsizetype high = std::min(text.size(), maxBytes);
+    while (low <= high) {
+        const qsizetype middle = low + (high - low) / 2;
+        const qsizetype units = prefix(middle);
+        QByteArray bytes = Encode(codePage.constData(), text.left(units));
+        if (bytes.size() > maxBytes) {
+            high = middle - 1;
+            continue;
+        }
+        if (units > fits) {
+            fits = units;
+            best = std::move(bytes);
+        }
+        low = middle + 1;
+    }
+    return best;
+}
 QString Utf8ToUnicode(QByteArrayView bytes) { return Decode("UTF-8", bytes); }
 QByteArray UnicodeToUtf8(QStringView text) { return Encode("UTF-8", text); }
 
