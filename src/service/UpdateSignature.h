@@ -15,12 +15,18 @@ inline constexpr qsizetype kUpdateTrailerBytes = 8 + kEd25519SignatureBytes;
 // 32 bytes from 64 hex digits (surrounding white space allowed); empty when malformed.
 QByteArray KeyFromHex(QStringView hex);
 
+// A public key from its 64 hex digits, as the UpdaterPublicKey setting is read: empty when
+// malformed, when y is not below the field prime, or when the point is of small order (with
+// such a key anyone could make a trailer that verifies).
+QByteArray PublicKeyFromHex(QStringView hex);
+
 // The public key that belongs to a private key; empty when the private key is malformed.
 QByteArray PublicKeyOf(QByteArrayView privateKey);
 
 // The file with its trailer appended; empty when the private key is malformed.
 QByteArray SignUpdate(QByteArrayView file, QByteArrayView privateKey);
 
-// True only when the file ends with a trailer whose signature over the rest verifies
-// against the public key.
+// True only when the public key is usable (as PublicKeyFromHex accepts it) and the file ends
+// with a trailer whose signature over the rest verifies against it, in its one canonical
+// form (scalar below the group order).
 bool IsSignedUpdate(QByteArrayView signedFile, QByteArrayView publicKey);

@@ -30,7 +30,7 @@ bool SavedFileIsSigned(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.read(kDownloadBytes);
-    return IsSignedUpdate(bytes, KeyFromHex(service_config::UpdaterPublicKey()));
+    return IsSignedUpdate(bytes, PublicKeyFromHex(service_config::UpdaterPublicKey()));
 }
 
 }  // namespace

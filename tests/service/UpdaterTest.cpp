@@ -26,6 +26,31 @@ const QByteArray kOtherPrivateKey =
 // The updater leaves a mark beside itself when it runs.
 const QByteArray kUpdaterScript = "#!/bin/sh\necho ran > \"$0.ran\"\nexit 0\n";
 
+// Encodings of the eight points of small order (each y with either sign where that is a
+// point), and encodings of y at or above the field prime 2^255 - 19.
+const char* const kWeakKeys[] = {
+    "0000000000000000000000000000000000000000000000000000000000000000",  // order 4
+    "0000000000000000000000000000000000000000000000000000000000000080",  // order 4
+    "0100000000000000000000000000000000000000000000000000000000000000",  // the identity
+    "0100000000000000000000000000000000000000000000000000000000000080",  // identity, sign bit set
+    "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",  // order 2
+    "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",  // order 2, sign bit set
+    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",  // order 8
+    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85",  // order 8
+    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",  // order 8
+    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa",  // order 8
+    "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",  // y = p, read as 0
+    "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",  // y = p + 1, read as 1
+    "efffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",  // y = p + 2
+    "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",  // y = 2^255 - 1
+};
+constexpr int kSmallOrderEncodings = 10;  // the first ten above
+
+// A trailer of a small-order point and a zero scalar: no private key goes into it.
+QByteArray Forged(const QByteArray& file, const QByteArray& point) {
+    return file + kUpdateSignatureTag.toByteArray() + point + QByteArray(32, '\0');
+}
+
 bool WaitForFile(const QString& path, int milliseconds) {
     QElapsedTimer timer;
     timer.start();
@@ -122,6 +147,20 @@ TEST_F(UpdaterTest, NoPublicKeyTrustsNothing) {
     }
 }
 
+// A configured key of zeros or the identity would let anyone sign: it trusts nothing.
+TEST_F(UpdaterTest, WeakPublicKeyTrustsNoForgedUpdater) {
+    for (const char* weak : {kWeakKeys[0], kWeakKeys[2]}) {
+        SCOPED_TRACE(weak);
+        WriteSetting(u"Service", u"UpdaterPublicKey", QString::fromLatin1(weak));
+        for (int r = 0; r < kSmallOrderEncodings; ++r) {
+            const QByteArray forged = Forged(kUpdaterScript, KeyFromHex(QString::fromLatin1(kWeakKeys[r])));
+            service_.WriteDataFile("update.exe", forged);
+            EXPECT_EQ(DownloadUpdater(), 0) << "trailer point " << kWeakKeys[r];
+            ExpectSavedButRefused(forged.size());
+        }
+    }
+}
+
 TEST_F(UpdaterTest, FailuresShowTheirMessage) {
     struct Case {
         const char* webHostSuffix;
@@ -166,6 +205,48 @@ TEST(UpdaterUnreachable, RefusedServiceIsADownloadAddressError) {
     ASSERT_EQ(boxes.Texts().size(), 3u);
     EXPECT_EQ(boxes.Texts()[2], QStringLiteral("下载网址出错."));
     EXPECT_FALSE(QFile::exists(dir.FilePath("update.exe")));
+}
+
+TEST(UpdateSignature, WeakAndNonCanonicalKeysAreRefusedWhenRead) {
+    for (const char* hex : kWeakKeys) {
+        SCOPED_TRACE(hex);
+        EXPECT_TRUE(PublicKeyFromHex(QString::fromLatin1(hex)).isEmpty());
+        const QByteArray key = KeyFromHex(QString::fromLatin1(hex));
+        ASSERT_EQ(key.size(), kEd25519KeyBytes);
+        EXPECT_FALSE(IsSignedUpdate(SignUpdate(kUpdaterScript, kTestPrivateKey), key));
+        // No forged trailer verifies against it, whichever small-order point it carries.
+        for (int r = 0; r < kSmallOrderEncodings; ++r)
+            EXPECT_FALSE(IsSignedUpdate(Forged(kUpdaterScript, KeyFromHex(QString::fromLatin1(kWeakKeys[r]))), key))
+                << "trailer point " << kWeakKeys[r];
+    }
+    const QByteArray good = PublicKeyOf(kTestPrivateKey);
+    EXPECT_EQ(PublicKeyFromHex(QString::fromLatin1(good.toHex())), good);
+    EXPECT_EQ(PublicKeyFromHex(QString::fromLatin1(" " + good.toHex().toUpper() + " ")), good);
+    EXPECT_TRUE(PublicKeyFromHex(u"").isEmpty());
+    EXPECT_TRUE(PublicKeyFromHex(u"abcd").isEmpty());
+}
+
+// S and S + L satisfy the same equation; only S < L is a signature.
+TEST(UpdateSignature, SignatureScalarMustBeBelowTheGroupOrder) {
+    // L = 2^252 + 27742317777372353535851937790883648493, little-endian.
+    const QByteArray order =
+        QByteArray::fromHex("edd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010");
+    const QByteArray publicKey = PublicKeyOf(kTestPrivateKey);
+    const QByteArray signedFile = SignUpdate(kUpdaterScript, kTestPrivateKey);
+    ASSERT_TRUE(IsSignedUpdate(signedFile, publicKey));
+    QByteArray raised = signedFile;
+    const qsizetype s = raised.size() - 32;
+    unsigned carry = 0;
+    for (int i = 0; i < 32; ++i) {
+        const unsigned sum =
+            uint8_t(raised[s + i]) + uint8_t(order[i]) + carry;  // S < L < 2^253: no overflow
+        raised[s + i] = char(sum & 0xFF);
+        carry = sum >> 8;
+    }
+    EXPECT_FALSE(IsSignedUpdate(raised, publicKey));
+    QByteArray exactlyOrder = signedFile;
+    exactlyOrder.replace(s, 32, order);
+    EXPECT_FALSE(IsSignedUpdate(exactlyOrder, publicKey));
 }
 
 TEST(UpdateSignature, SigningToolSignsWhatTheClientAccepts) {
