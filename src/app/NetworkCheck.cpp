@@ -1,6 +1,7 @@
 #include "app/NetworkCheck.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <QStringList>
@@ -82,19 +83,31 @@ void CachePingWorker() {
     SetNetworkState(kNetStateMeasured);
 }
 
-void NetworkCheckWorker(View view) {
+// newStamp: the service's stamp of the list about to be fetched, stored as ipver once that
+// list is cached; nothing on a first run.
+void NetworkCheckWorker(View view, std::optional<QByteArray> newStamp) {
     view->SetStatusText(NetworkState() == kNetStateUpdateDue ? kTextUpdatingNetwork
                                                              : kTextFirstNetworkCheck);
     SetNetworkState(kNetStateFetching);
     StartWorker([view] { ProgressWorker(view); });
 
     QByteArray body;
-    switch (Get(NodeListUrl(), kNodeListHeaderBytes, kNodeListBodyBytes, &body)) {
-        case FetchResult::NotSent: ShowMessageBox(kTextCannotReachServer); return;
-        case FetchResult::NotRead: ShowMessageBox(kTextServerCommError); return;
-        case FetchResult::Read: break;
+    const FetchResult fetched = Get(NodeListUrl(), kNodeListHeaderBytes, kNodeListBodyBytes, &body);
+    if (fetched != FetchResult::Read) {
+        // Nothing more will come: the progress bars and the node list window stop waiting.
+        SetNetworkState(kNetStateFailed);
+        ShowMessageBox(fetched == FetchResult::NotSent ? kTextCannotReachServer
+                                                       : kTextServerCommError);
+        return;
     }
     const int parsed = NodeTable::Instance().LoadNodeListBytes(body);
+    // A reply that yields no node (an error page in place of the list) is a failed fetch:
+    // the cache and its stamp stay for the next start.
+    if (parsed == 0) {
+        SetNetworkState(kNetStateFailed);
+        ShowMessageBox(kTextServerCommError);
+        return;
+    }
 
     // The address ping worker ends by setting the state to "measured"; the cache is written
     // only after that.
@@ -102,14 +115,18 @@ void NetworkCheckWorker(View view) {
     addressPing.join();
 
     // Creating the file publishes the node count; when it cannot be created the count stays 0.
-    NodeTable::Instance().WriteNodeCache(true, parsed);
+    // ipver names the list that seti.dat holds, so it changes only once the new list is there.
+    // A stamp with a line break is refused by the settings file: it could write keys of the
+    // sender's choosing. The list is then fetched again at the next start.
+    if (NodeTable::Instance().WriteNodeCache(true, parsed) && newStamp)
+        WriteSetting(u"Information", u"ipver", os::AnsiToUnicode(*newStamp));
 }
 
 }  // namespace
 
 void StartNetworkCheck(View view) {
     if (!os::FileExists(NodeTable::CachePath())) {
-        StartWorker([view] { NetworkCheckWorker(view); });
+        StartWorker([view] { NetworkCheckWorker(view, std::nullopt); });
         return;
     }
     QByteArray stamp;
@@ -121,10 +138,7 @@ void StartNetworkCheck(View view) {
         os::UnicodeToAnsi(ReadSetting(u"Information", u"ipver", u"", kIpverChars));
     if (ipver != stamp) {
         SetNetworkState(kNetStateUpdateDue);
-        StartWorker([view] { NetworkCheckWorker(view); });
-        // A stamp with a line break is refused by the settings file: it could write keys of
-        // the sender's choosing. The list is then fetched again at the next start.
-        WriteSetting(u"Information", u"ipver", os::AnsiToUnicode(stamp));
+        StartWorker([view, stamp] { NetworkCheckWorker(view, stamp); });
         return;
     }
     if (!NodeTable::Instance().ReadNodeCache()) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/NetworkState.h"
 #include "core/NodeTable.h"
 #include "latency/LatencySurvey.h"
 #include "latency/LatencyWords.h"
@@ -10,9 +11,6 @@
 namespace {
 
 constexpr int kMeasuredMark = 20;
-// Network states in which the node table is not ready yet: no check ran, or it is fetching.
-constexpr int kNetworkStateIdle = 0;
-constexpr int kNetworkStateFetching = 1;
 
 std::optional<int> FindNodeByServerName(const std::vector<Node>& nodes, const QString& name) {
     for (std::size_t i = 0; i < nodes.size(); ++i)
@@ -24,32 +22,6 @@ std::optional<int> FindAddress(const std::vector<AddressEntry>& entries, const Q
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].address == address) return static_cast<int>(i);
     return std::nullopt;
-}
-
-// Measures (or copies) the latency of the row's node and writes the row's text. Rows that
-// name no node, like the last-connection row, are left as they are.
-void RefreshRow(NodeListRowsPort& rows, int row) {
-    if (row >= rows.RowCount()) return;
-    NodeTable& table = NodeTable::Instance();
-    const std::vector<Node> nodes = table.Nodes();
-    const std::optional<int> nodeIndex = FindNodeByServerName(nodes, rows.RowServerName(row));
-    if (!nodeIndex) return;
-    const Node& node = nodes[static_cast<std::size_t>(*nodeIndex)];
-    const std::vector<AddressEntry> entries = table.Addresses();
-    const std::optional<int> entryIndex = FindAddress(entries, node.serverAddress);
-    if (!entryIndex) return;
-
-    RowRefreshState& state = RowRefreshState::Instance();
-    int latency = 0;
-    if (state.IsMeasured(*entryIndex)) {
-        latency = entries[static_cast<std::size_t>(*entryIndex)].latency;
-    } else {
-        latency = Probe(ProbeHostText(node.serverAddress));
-        table.SetAddressLatency(*entryIndex, latency);
-        state.MarkMeasured(*entryIndex);
-    }
-    table.SetNodeLatency(*nodeIndex, latency);
-    rows.SetRowLatencyText(row, LatencyTextWhenRefreshed(latency));
 }
 
 }  // namespace
@@ -78,15 +50,62 @@ int RowRefreshState::RowCursor() const { return rowCursor_; }
 
 int RowRefreshState::AdvanceRowCursor() { return ++rowCursor_; }
 
-void RowRefreshStep(NodeListRowsPort& rows) {
-    const int networkState = rows.NetworkState();
-    if (networkState == kNetworkStateIdle || networkState == kNetworkStateFetching ||
-        rows.RefreshWorkerRunning())
+void RowRefresher::Step() {
+    if (measuring_) return;
+    const int networkState = rows_.NetworkState();
+    // Not ready yet: no check ran, or it is fetching. A failed check counts as ready.
+    if (networkState == kNetStateIdle || networkState == kNetStateFetching ||
+        rows_.RefreshWorkerRunning())
         return;
-    RowRefreshState& state = RowRefreshState::Instance();
-    RefreshRow(rows, state.RowCursor());
-    if (state.AdvanceRowCursor() > NodeTable::Instance().NodeCount()) {
-        rows.StopRowTimer();
-        rows.ShowNoticeLabelText(kAllNodesMeasuredNotice);
+    // Rows that name no node, like the last-connection row, are left as they are.
+    const int row = RowRefreshState::Instance().RowCursor();
+    if (row < rows_.RowCount()) {
+        NodeTable& table = NodeTable::Instance();
+        const std::vector<Node> nodes = table.Nodes();
+        const std::optional<int> nodeIndex = FindNodeByServerName(nodes, rows_.RowServerName(row));
+        if (nodeIndex) {
+            const Node& node = nodes[static_cast<std::size_t>(*nodeIndex)];
+            const std::vector<AddressEntry> entries = table.Addresses();
+            const std::optional<int> entryIndex = FindAddress(entries, node.serverAddress);
+            if (entryIndex && !RowRefreshState::Instance().IsMeasured(*entryIndex)) {
+                measuring_ = true;
+                rows_.StartRowMeasurement({row, node.serverName, node.serverAddress});
+                return;
+            }
+            if (entryIndex) {
+                const int latency = entries[static_cast<std::size_t>(*entryIndex)].latency;
+                table.SetNodeLatency(*nodeIndex, latency);
+                rows_.SetRowLatencyText(row, LatencyTextWhenRefreshed(latency));
+            }
+        }
     }
+    AdvanceCursor();
+}
+
+void RowRefresher::Finish(const RowMeasurement& measurement, int latency) {
+    if (!measuring_) return;
+    measuring_ = false;
+    NodeTable& table = NodeTable::Instance();
+    if (const std::optional<int> entryIndex = FindAddress(table.Addresses(), measurement.serverAddress)) {
+        table.SetAddressLatency(*entryIndex, latency);
+        RowRefreshState::Instance().MarkMeasured(*entryIndex);
+    }
+    if (const std::optional<int> nodeIndex = FindNodeByServerName(table.Nodes(), measurement.serverName))
+        table.SetNodeLatency(*nodeIndex, latency);
+    // A refill while the measurement was out may have put another node on that row.
+    if (measurement.row < rows_.RowCount() &&
+        rows_.RowServerName(measurement.row) == measurement.serverName)
+        rows_.SetRowLatencyText(measurement.row, LatencyTextWhenRefreshed(latency));
+    AdvanceCursor();
+}
+
+void RowRefresher::AdvanceCursor() {
+    if (RowRefreshState::Instance().AdvanceRowCursor() > NodeTable::Instance().NodeCount()) {
+        rows_.StopRowTimer();
+        rows_.ShowNoticeLabelText(kAllNodesMeasuredNotice);
+    }
+}
+
+int MeasureRowAddress(const RowMeasurement& measurement) {
+    return Probe(ProbeHostText(measurement.serverAddress));
 }

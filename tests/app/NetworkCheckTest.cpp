@@ -130,6 +130,22 @@ void ExpectProgressBarRan(const RecordingView& view) {
     EXPECT_TRUE(std::count(positions.begin(), positions.end(), 90));
 }
 
+// The check failed while the bar ran: it was created, jumped to 50 and 90 and destroyed (it
+// may not have stepped at all before the failure).
+void ExpectProgressBarEnded(const RecordingView& view) {
+    const std::vector<RecordingView::Event> bar =
+        view.Of({RecordingView::Create, RecordingView::Position, RecordingView::Destroy});
+    ASSERT_GE(bar.size(), 4u);
+    EXPECT_EQ(bar.front().kind, RecordingView::Create);
+    EXPECT_EQ(bar.back().kind, RecordingView::Destroy);
+    std::vector<int> positions;
+    for (const auto& event : view.Of({RecordingView::Position})) positions.push_back(event.position);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_EQ(positions[positions.size() - 2], 50);
+    EXPECT_EQ(positions.back(), 90);
+}
+
 // Records the network state at every measurement; the measurement itself is PingHost's.
 class StateAtEveryProbe {
 public:
@@ -340,7 +356,7 @@ void PrintTo(const ChangedStampCase& tested, std::ostream* out) {
 class NetworkCheckChangedStampTest : public NetworkCheckTest,
                                      public ::testing::WithParamInterface<ChangedStampCase> {};
 
-TEST_P(NetworkCheckChangedStampTest, ShowsTheUpdateTextAndStoresTheNewStampAtOnce) {
+TEST_P(NetworkCheckChangedStampTest, ShowsTheUpdateTextAndStoresTheNewStampOnceItsListIsCached) {
     WriteCache();
     const QByteArray cacheBytes = dir_.ReadFile("seti.dat");
     WriteSetting(u"Information", u"ipver", u"20240501");
@@ -349,14 +365,19 @@ TEST_P(NetworkCheckChangedStampTest, ShowsTheUpdateTextAndStoresTheNewStampAtOnc
 
     EXPECT_THAT(view_->StatusTexts(), ElementsAre(kUpdateText));
     EXPECT_EQ(view_->Of({RecordingView::Status}).front().state, kNetStateUpdateDue);
-    ExpectProgressBarRan(*view_);
-    EXPECT_EQ(Ipver(), QString::fromLatin1(kStamp));
+    if (GetParam().fetchFails)
+        ExpectProgressBarEnded(*view_);
+    else
+        ExpectProgressBarRan(*view_);
 
     if (GetParam().fetchFails) {
+        // The cache still holds the old list: its stamp stays, and the next start fetches.
+        EXPECT_EQ(Ipver(), QStringLiteral("20240501"));
         EXPECT_THAT(boxes_.Texts(), ElementsAre(kServerCommError));
-        EXPECT_EQ(NetworkState(), kNetStateFetching);
+        EXPECT_EQ(NetworkState(), kNetStateFailed);
         EXPECT_EQ(dir_.ReadFile("seti.dat"), cacheBytes);
     } else {
+        EXPECT_EQ(Ipver(), QString::fromLatin1(kStamp));
         EXPECT_THAT(boxes_.Texts(), IsEmpty());
         EXPECT_EQ(NetworkState(), kNetStateMeasured);
         Table().Reset();
@@ -369,6 +390,11 @@ INSTANTIATE_TEST_SUITE_P(Check, NetworkCheckChangedStampTest,
                          ::testing::Values(ChangedStampCase{"ListFetched", {}, false},
                                            ChangedStampCase{"ListUnreadable",
                                                             {"--fault", "empty", "--fault-page",
+                                                             "srv_list2.asp"},
+                                                            true},
+                                           // Read, but no node in it.
+                                           ChangedStampCase{"ErrorPageInPlaceOfTheList",
+                                                            {"--fault", "error500", "--fault-page",
                                                              "srv_list2.asp"},
                                                             true}),
                          [](const auto& tested) { return std::string(tested.param.name); });
@@ -413,10 +439,10 @@ TEST_P(NetworkCheckFailureTest, ShowsItsMessageAndLeavesTheTableEmpty) {
     EXPECT_EQ(Table().AddressCount(), 0);
     EXPECT_THAT(probes_.States(), IsEmpty());
 
-    if (failure.stateAfter == kNetStateFetching) {
-        // The list fetch failed: the bar still runs out and reports the check done.
+    if (failure.stateAfter == kNetStateFailed) {
+        // The list fetch failed: the bar stops at once and reports the check done.
         EXPECT_THAT(view_->StatusTexts(), ElementsAre(kFirstRunText));
-        ExpectProgressBarRan(*view_);
+        ExpectProgressBarEnded(*view_);
         EXPECT_EQ(view_->Of({RecordingView::Done}).size(), 1u);
         EXPECT_FALSE(QFile::exists(dir_.FilePath("seti.dat")));
     } else {
@@ -439,13 +465,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     Cache::None,
                     kCannotReachServer,
-                    kNetStateFetching},
+                    kNetStateFailed},
         FailureCase{"ListUnreadable",
                     {},
                     "/fault/empty",
                     Cache::None,
                     kServerCommError,
-                    kNetStateFetching}),
+                    kNetStateFailed}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

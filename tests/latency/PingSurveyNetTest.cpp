@@ -55,9 +55,13 @@ public:
     int RowCount() const override { return 1; }
     QString RowServerName(int) const override { return name_; }
     void SetRowLatencyText(int, const QString& text) override { text_ = text; }
+    void StartRowMeasurement(const RowMeasurement& measurement) override {
+        refresher_.Finish(measurement, MeasureRowAddress(measurement));
+    }
     void StopRowTimer() override {}
     void ShowNoticeLabelText(const QString&) override {}
     QString text_;
+    RowRefresher refresher_{*this};
 
 private:
     QString name_;
@@ -70,7 +74,7 @@ TEST_F(PingSurveyNetTest, SilentNodeShowsAntiPingWhenFilledAndMillisecondsAfterT
     OneRow row(QStringLiteral("S"));
     row.text_ = LatencyTextWhenFilled(Table().NodeAt(0)->latency);
     EXPECT_EQ(row.text_, QStringLiteral("防PING"));
-    RowRefreshStep(row);
+    row.refresher_.Step();
     EXPECT_EQ(row.text_, QStringLiteral("250 ms"));
     EXPECT_EQ(hosts_.RequestCount(kHostSilent), 2);
 }

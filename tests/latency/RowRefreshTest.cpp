@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/NetworkState.h"
 #include "core/NodeTable.h"
 #include "fakes/RecordingProber.h"
 #include "fakes/TestEnvironment.h"
@@ -38,6 +39,11 @@ public:
     int RowCount() const override { return static_cast<int>(rows.size()); }
     QString RowServerName(int row) const override { return rows.at(row).name; }
     void SetRowLatencyText(int row, const QString& text) override { rows.at(row).latencyText = text; }
+    // Measures at once unless the test holds the measurements back.
+    void StartRowMeasurement(const RowMeasurement& measurement) override {
+        started.push_back(measurement);
+        if (measureAtOnce) refresher.Finish(measurement, MeasureRowAddress(measurement));
+    }
     void StopRowTimer() override { ++timerStops; }
     void ShowNoticeLabelText(const QString& text) override { notices.push_back(text); }
 
@@ -47,7 +53,10 @@ public:
         return out;
     }
 
+    RowRefresher refresher{*this};
     std::vector<Row> rows;
+    std::vector<RowMeasurement> started;
+    bool measureAtOnce = true;
     int networkState = 3;
     bool refreshRunning = false;
     int timerStops = 0;
@@ -63,7 +72,7 @@ protected:
         Table().PublishNodeCount(Table().LoadNodeList(QStringView(list)));
     }
     static void Steps(FakeRows& rows, int count) {
-        for (int i = 0; i < count; ++i) RowRefreshStep(rows);
+        for (int i = 0; i < count; ++i) rows.refresher.Step();
     }
 
     TempProgramDir dir_;
@@ -74,7 +83,7 @@ TEST_F(RowRefreshTest, NoReplyShowsAntiPingWhenFilledAndMillisecondsOnceRefreshe
     LoadNodes(u"A-10.77.0.5-1-l-3-x-250");
     FakeRows rows;
     EXPECT_EQ(rows.LatencyTexts(), std::vector<QString>{QStringLiteral("防PING")});
-    RowRefreshStep(rows);
+    rows.refresher.Step();
     EXPECT_EQ(prober_.Asked(), std::vector<QByteArray>{"10.77.0.5"});
     EXPECT_EQ(rows.LatencyTexts(), std::vector<QString>{QStringLiteral("250 ms")});
 }
@@ -93,7 +102,7 @@ TEST_F(RowRefreshTest, EachAddressIsPingedOnceAndTheTimerStopsAfterTheLastRow) {
     EXPECT_EQ(Table().AddressAt(1)->latency, 700);
     EXPECT_EQ(rows.timerStops, 0) << "without a last-connection row one more step finds no row";
 
-    RowRefreshStep(rows);
+    rows.refresher.Step();
     EXPECT_EQ(rows.timerStops, 1);
     EXPECT_EQ(rows.notices, std::vector<QString>{QStringLiteral("所有节点速度检测完毕！")});
     EXPECT_EQ(RowRefreshState::Instance().RowCursor(), 4);
@@ -103,7 +112,7 @@ TEST_F(RowRefreshTest, LastConnectionRowPingsNothingAndStaysAsItWas) {
     LoadNodes(u"A-10.77.0.5-1-l-3-x-250:B-10.77.0.6-1-l-3-x-40");
     FakeRows rows(QStringLiteral("B"));
     ASSERT_EQ(rows.RowCount(), 3);
-    RowRefreshStep(rows);
+    rows.refresher.Step();
     EXPECT_TRUE(prober_.Asked().empty());
     EXPECT_EQ(rows.rows[0].latencyText, "40 ms");
     Steps(rows, 2);
@@ -123,7 +132,7 @@ TEST_F(RowRefreshTest, SecondOpeningEndsOnItsFirstStepWithoutPinging) {
     const std::size_t pingsBefore = prober_.Asked().size();
     FakeRows second;
     const std::vector<QString> filled = second.LatencyTexts();
-    RowRefreshStep(second);
+    second.refresher.Step();
     EXPECT_EQ(prober_.Asked().size(), pingsBefore);
     EXPECT_EQ(second.LatencyTexts(), filled);
     EXPECT_EQ(second.timerStops, 1);
@@ -138,13 +147,13 @@ TEST_F(RowRefreshTest, StepWaitsForTheNetworkCheckAndForARefreshOfAllNodes) {
         bool steps;
     };
     const Case cases[] = {{0, false, false}, {1, false, false}, {2, true, false},
-                          {2, false, true},  {3, false, true}};
+                          {2, false, true},  {3, false, true},  {kNetStateFailed, false, true}};
     for (const Case& c : cases) {
         RowRefreshState::Instance().Reset();
         FakeRows rows;
         rows.networkState = c.networkState;
         rows.refreshRunning = c.refreshRunning;
-        RowRefreshStep(rows);
+        rows.refresher.Step();
         EXPECT_EQ(RowRefreshState::Instance().RowCursor(), c.steps ? 1 : 0) << c.networkState;
     }
 }
@@ -153,12 +162,59 @@ TEST_F(RowRefreshTest, MeasuredAddressGivesItsCurrentLatencyToLaterRows) {
     LoadNodes(u"A-10.77.0.5-1-l-3-x-0:B-10.77.0.5-1-l-3-x-0");
     prober_.SetResult("10.77.0.5", 18);
     FakeRows rows;
-    RowRefreshStep(rows);
+    rows.refresher.Step();
     Table().SetAddressLatency(0, 1000);  // as a re-measuring of all nodes might leave it
-    RowRefreshStep(rows);
+    rows.refresher.Step();
     EXPECT_EQ(prober_.Asked().size(), 1u);
     EXPECT_EQ(rows.LatencyTexts(), (std::vector<QString>{"18 ms", QStringLiteral("防PING")}));
     EXPECT_EQ(Table().NodeAt(1)->latency, 1000);
+}
+
+TEST_F(RowRefreshTest, StepHandsTheMeasurementOffAndReturnsBeforeItsResult) {
+    LoadNodes(u"A-10.77.0.5-1-l-3-x-250:B-10.77.0.6-1-l-3-x-40");
+    FakeRows rows;
+    rows.measureAtOnce = false;
+    rows.refresher.Step();
+    EXPECT_TRUE(prober_.Asked().empty()) << "the step itself must not measure";
+    ASSERT_EQ(rows.started.size(), 1u);
+    EXPECT_EQ(rows.started[0].row, 0);
+    EXPECT_EQ(rows.started[0].serverName, "A");
+    EXPECT_EQ(rows.started[0].serverAddress, "10.77.0.5");
+    EXPECT_EQ(rows.LatencyTexts()[0], QStringLiteral("防PING"));
+
+    rows.refresher.Step();  // a tick while the measurement is out does nothing
+    EXPECT_EQ(rows.started.size(), 1u);
+    EXPECT_EQ(RowRefreshState::Instance().RowCursor(), 0);
+
+    rows.refresher.Finish(rows.started[0], 33);
+    EXPECT_EQ(rows.LatencyTexts()[0], "33 ms");
+    EXPECT_EQ(Table().NodeAt(0)->latency, 33);
+    EXPECT_EQ(Table().AddressAt(0)->latency, 33);
+    EXPECT_TRUE(RowRefreshState::Instance().IsMeasured(0));
+    EXPECT_EQ(RowRefreshState::Instance().RowCursor(), 1);
+}
+
+TEST_F(RowRefreshTest, ResultAfterARegroupFindsItsNodeAndAddressAgain) {
+    LoadNodes(u"A-10.77.0.5-1-l-3-x-90:B-10.77.0.6-1-l-3-x-40");
+    FakeRows rows;
+    rows.measureAtOnce = false;
+    rows.refresher.Step();
+    ASSERT_EQ(rows.started.size(), 1u);
+    // The start-up check ranks the table meanwhile: B moves to the top.
+    Table().SortAddressTable();
+    Table().RegroupNodes();
+    ASSERT_EQ(Table().NodeAt(0)->serverName, "B");
+    // and the window refilled its rows in the new order.
+    std::swap(rows.rows[0], rows.rows[1]);
+
+    rows.refresher.Finish(rows.started[0], 12);
+    EXPECT_EQ(Table().NodeAt(1)->latency, 12) << "node A";
+    EXPECT_EQ(Table().NodeAt(0)->latency, 40) << "node B";
+    EXPECT_EQ(Table().AddressAt(1)->address, "10.77.0.5");
+    EXPECT_EQ(Table().AddressAt(1)->latency, 12);
+    EXPECT_TRUE(RowRefreshState::Instance().IsMeasured(1));
+    EXPECT_EQ(rows.LatencyTexts(), (std::vector<QString>{"40 ms", "90 ms"}))
+        << "row 0 shows another node now: left as it was";
 }
 
 }  // namespace
