@@ -45,17 +45,14 @@ QByteArray PeersFileText(const QString& pptpPath, const QString& serverAddress, 
     text += "pty \"" + pptpPath.toUtf8() + ' ' + serverAddress.toUtf8() + " --nolaunchpppd\"\n";
     if (optionSet == kOptionSetAllTraffic) text += "defaultroute\n";
     if (optionSet == kOptionSetGameRoutesOnly) text += "nodefaultroute\n";
-    // The password is only ever sent through MS-CHAP v2, and the link is encrypted.
+    // What the entry's options allow: CHAP, MS-CHAP and MS-CHAP v2 (never the password in
+    // clear, no EAP), no multilink, encryption optional. pppd can only require MPPE or leave it
+    // off; requiring it would turn away the CHAP and unencrypted servers the entry accepts.
+    // A failed dial returns at once: redialling a dropped link is the controller's, which
+    // reinstalls the game routes.
     text +=
         "refuse-pap\n"
-        "refuse-chap\n"
-        "refuse-mschap\n"
         "refuse-eap\n"
-        "require-mppe-128\n"
-        // Redial a dropped link twice, a minute apart.
-        "persist\n"
-        "maxfail 2\n"
-        "holdoff 60\n"
         "linkname Larkway\n"
         "ipparam Larkway\n"
         "noauth\n";

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr QStringView kSection = u"Tunnel";
-// pppd retries a failed dial once after its 60 s hold-off: allow for both attempts.
+// A backstop only: pppd's own time-outs (LCP, authentication, IPCP) end a dial well before.
 constexpr int kDefaultDialTimeLimitSeconds = 180;
 constexpr int kMaxDialTimeLimitSeconds = 3600;
 

@@ -34,8 +34,7 @@ TEST(PeersFile, GameRoutesOnlyEntry) {
               "# The dial-up entry of Larkway; it exists only while a dial runs.\n"
               "pty \"/usr/sbin/pptp 198.51.100.7 --nolaunchpppd\"\n"
               "nodefaultroute\n"
-              "refuse-pap\nrefuse-chap\nrefuse-mschap\nrefuse-eap\nrequire-mppe-128\n"
-              "persist\nmaxfail 2\nholdoff 60\n"
+              "refuse-pap\nrefuse-eap\n"
               "linkname Larkway\nipparam Larkway\nnoauth\n");
 }
 
@@ -45,7 +44,19 @@ TEST(PeersFile, TheOptionSetChoosesTheDefaultRoute) {
     EXPECT_FALSE(all.contains("nodefaultroute"));
     const QByteArray other = PeersFileText("/usr/sbin/pptp", "vpn.example", 7);
     EXPECT_FALSE(other.contains("defaultroute"));
-    // The password is never offered to a weaker method, whatever the option set.
+    // The password is never sent in clear, whatever the option set.
     EXPECT_TRUE(other.contains("refuse-pap\n"));
-    EXPECT_TRUE(other.contains("require-mppe-128\n"));
+}
+
+TEST(PeersFile, OffersWhatTheEntryAcceptsAndNeverRedials) {
+    // CHAP, MS-CHAP and MS-CHAP v2 with or without encryption; a failed dial ends the call.
+    for (const int optionSet : {kOptionSetAllTraffic, kOptionSetGameRoutesOnly}) {
+        const QByteArray text = PeersFileText("/usr/sbin/pptp", "vpn.example", optionSet);
+        for (const char* option : {"refuse-chap", "refuse-mschap", "refuse-mschap-v2",
+                                   "require-mppe", "nomppe", "persist", "maxfail", "holdoff",
+                                   "demand", "require-pap"})
+            EXPECT_FALSE(text.contains(QByteArray(option))) << option;
+        EXPECT_TRUE(text.contains("\nrefuse-pap\n"));
+        EXPECT_TRUE(text.contains("\nrefuse-eap\n"));
+    }
 }

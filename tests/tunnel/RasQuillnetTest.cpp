@@ -156,11 +156,47 @@ TEST_F(RasQuillnetTest, DialFailuresShowTheirMessages) {
         EXPECT_FALSE(link_.IsConnected());
         EXPECT_TRUE(QDir(Peers()).isEmpty()) << c.mode;
     }
+    // Each dial logged in once: a wrong password is not tried again.
+    EXPECT_EQ(Reported("login"), QStringList{"player"});
     // The hanging pppd was stopped when the dial gave up.
     const QStringList hanging = Reported("hanging");
     ASSERT_EQ(hanging.size(), 1);
     EXPECT_FALSE(os::IsProcessAlive(hanging[0].toInt()));
     EXPECT_EQ(Reported("leak"), QStringList(3, "none"));
+}
+
+TEST_F(RasQuillnetTest, ServersOfferingWhatTheEntryAcceptsBringTheLinkUp) {
+    REQUIRE_NET_SANDBOX();
+    const struct {
+        const char* auth;
+        const char* encryption;
+        bool up;
+    } cases[] = {
+        {"chap", "none", true},          {"chap", "optional", true},
+        {"mschap", "none", true},        {"mschap", "optional", true},
+        {"mschap-v2", "none", true},     {"mschap-v2", "optional", true},
+        {"pap", "optional", false},      {"eap", "optional", false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.auth) + '/' + c.encryption;
+        qputenv("LARKWAY_STANDIN_PPPD_SERVER_AUTH", c.auth);
+        qputenv("LARKWAY_STANDIN_PPPD_SERVER_ENCRYPTION", c.encryption);
+        RecordingMessageBox boxes;
+        EXPECT_EQ(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly),
+                  c.up)
+            << name;
+        EXPECT_EQ(boxes.Texts(), c.up ? std::vector<QString>{}
+                                      : std::vector<QString>{kDialOtherFailureMessage})
+            << name;
+        const std::optional<int> pid = os::LivePidFromFile(PidFile());
+        link_.HangUp();
+        if (pid) EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000)) << name;
+        EXPECT_TRUE(WaitUntil([&] { return !QFile::exists(PidFile()); }, 5000)) << name;
+    }
+    qunsetenv("LARKWAY_STANDIN_PPPD_SERVER_AUTH");
+    qunsetenv("LARKWAY_STANDIN_PPPD_SERVER_ENCRYPTION");
+    // One login per dial, failed or not.
+    EXPECT_EQ(Reported("login").size(), std::size(cases));
 }
 
 TEST_F(RasQuillnetTest, APppdAlreadyRunningForTheEntryIs756) {
