@@ -1,0 +1,174 @@
+#include "app/LocalTunnel.h"
+
+#include <optional>
+
+#include "os/DialUp.h"
+#include "tunnel/DottedQuad.h"
+#include "tunnel/HostsRestore.h"
+#include "tunnel/IpRoute.h"
+#include "tunnel/PeersFile.h"
+#include "tunnel/RouteInstaller.h"
+#include "tunnel/RouteList.h"
+#include "tunnel/TunnelSettings.h"
+
+namespace {
+
+constexpr auto kWatchInterval = std::chrono::milliseconds(250);
+// The routes carry no metric of their own, as routes added by hand.
+constexpr int kRouteMetric = 0;
+
+QString PidFilePath(const TunnelSettings& settings) {
+    QString directory = settings.pidDirectory;
+    if (!directory.endsWith(u'/')) directory += u'/';
+    return directory + QStringLiteral("ppp-") + kEntryName.toString() + QStringLiteral(".pid");
+}
+
+}  // namespace
+
+LocalTunnel::~LocalTunnel() {
+    StopWatcher();
+    link_.HangUp();
+}
+
+bool LocalTunnel::Dial(const DialRequest& request) {
+    StopWatcher();
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_) return false;
+        dialing_ = true;
+        abandoned_ = false;
+        linkEnded_ = false;
+    }
+    const TunnelSettings settings = ReadTunnelSettings();
+    const QStringList preDialAddresses = FindLocalAddresses();
+    const bool up =
+        link_.Connect(request.serverAddress, request.userName, request.password, request.optionSet);
+    bool givenUp = false;
+    {
+        std::lock_guard lock(mutex_);
+        dialing_ = false;
+        givenUp = abandoned_ || shutDown_;
+    }
+    if (!up) return false;
+    if (givenUp) {
+        link_.HangUp();
+        return false;
+    }
+    LinkMarks marks{PidFilePath(settings), FindTunnelAddress(preDialAddresses)};
+    {
+        std::lock_guard lock(mutex_);
+        tunnelAddress_ = marks.tunnelAddress;
+        pidFile_ = marks.pidFile;
+    }
+    StartWatcher(marks);
+    return true;
+}
+
+void LocalTunnel::AbandonDial() {
+    std::lock_guard lock(mutex_);
+    if (dialing_) abandoned_ = true;
+}
+
+bool LocalTunnel::HangUp() {
+    StopWatcher();
+    return link_.HangUp();
+}
+
+bool LocalTunnel::IsLinkUp() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (linkEnded_) return false;
+    }
+    return link_.IsConnected();
+}
+
+void LocalTunnel::SetLinkEndedHandler(LinkEndedHandler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+RouteReport LocalTunnel::InstallRoutes(const QString& routeKey) {
+    RouteReport report;
+    QString tunnelAddress;
+    {
+        std::lock_guard lock(mutex_);
+        tunnelAddress = tunnelAddress_;
+    }
+    const std::vector<RouteEntry> entries = ReadRouteList(routeKey);
+    report.tunnelAddressFound = !tunnelAddress.isEmpty();
+    if (!report.tunnelAddressFound) return report;
+    for (const RouteEntry& entry : entries) {
+        const std::optional<std::uint32_t> destination = ParseDottedQuad(entry.destination);
+        const std::optional<std::uint32_t> mask = ParseDottedQuad(entry.mask);
+        if (!destination || !mask || !PrefixLengthOfMask(*mask)) continue;
+        // Through our own end of the point-to-point link: the route goes out of its interface.
+        const bool installed = IpRoute(FormatDottedQuad(*destination), FormatDottedQuad(*mask),
+                                       tunnelAddress, tunnelAddress, kRouteMetric);
+        report.routes.push_back({entry.destination, entry.mask, installed});
+    }
+    return report;
+}
+
+void LocalTunnel::RestoreHosts() {
+    ::RestoreHosts();
+}
+
+void LocalTunnel::Shutdown(std::chrono::milliseconds limit) {
+    QString pidFile;
+    {
+        std::lock_guard lock(mutex_);
+        shutDown_ = true;
+        if (dialing_) abandoned_ = true;
+        pidFile = pidFile_;
+    }
+    StopWatcher();
+    const std::optional<int> pppd =
+        link_.IsConnected() ? os::LivePidFromFile(pidFile) : std::optional<int>();
+    link_.HangUp();
+    if (pppd) os::WaitForProcessEnd(*pppd, static_cast<int>(limit.count()));
+    ::RestoreHosts();
+}
+
+bool LocalTunnel::LinkStillThere(const LinkMarks& marks) {
+    if (!os::LivePidFromFile(marks.pidFile)) return false;
+    return marks.tunnelAddress.isEmpty() || FindLocalAddresses().contains(marks.tunnelAddress);
+}
+
+void LocalTunnel::StartWatcher(const LinkMarks& marks) {
+    std::lock_guard lock(mutex_);
+    if (shutDown_ || watcher_.joinable()) return;
+    stopWatching_ = false;
+    watcher_ = std::thread([this, marks] { Watch(marks); });
+}
+
+void LocalTunnel::StopWatcher() {
+    std::thread watcher;
+    {
+        std::lock_guard lock(mutex_);
+        stopWatching_ = true;
+        watcher = std::move(watcher_);
+    }
+    wake_.notify_all();
+    if (!watcher.joinable()) return;
+    if (watcher.get_id() == std::this_thread::get_id())
+        watcher.detach();  // a handler that called back into the port: it returns by itself
+    else
+        watcher.join();
+}
+
+void LocalTunnel::Watch(LinkMarks marks) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (wake_.wait_for(lock, kWatchInterval, [this] { return stopWatching_; })) return;
+        lock.unlock();
+        const bool there = LinkStillThere(marks);
+        lock.lock();
+        if (stopWatching_) return;
+        if (there) continue;
+        linkEnded_ = true;
+        const LinkEndedHandler handler = handler_;
+        lock.unlock();
+        if (handler) handler();
+        return;
+    }
+}

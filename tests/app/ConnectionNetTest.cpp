@@ -1,0 +1,222 @@
+// The connection controller over the in-process tunnel port against a stand-in pppd: the
+// kernel here has no PPP, so tests/fixtures/StandInPppd.cpp takes pppd's place at the process
+// boundary and brings up a TUN interface ppp0 in the test's own network namespace. The routes,
+// the hosts file and everything else are real.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <chrono>
+
+#include "ManualScheduler.h"
+#include "RecordingConnectionView.h"
+#include "app/ConnectionController.h"
+#include "app/LocalTunnel.h"
+#include "app/TunnelShutdown.h"
+#include "core/NodeTable.h"
+#include "fakes/NetSandbox.h"
+#include "fakes/RecordingMessageBox.h"
+#include "fakes/TestEnvironment.h"
+#include "os/DialUp.h"
+#include "tunnel/GameList.h"
+#include "tunnel/RasQuillnet.h"
+#include "tunnel/TunnelTestSupport.h"
+#include "tunnel/UserFile.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using State = ConnectionController::State;
+
+const QString kNode = QStringLiteral("测试节点");
+// A limit that only catches a hang: each step takes well under a second here.
+constexpr int kHangLimitMs = 20000;
+
+// The interface `ip route get` names for the address.
+QString RouteDevice(const QString& address) {
+    QString output;
+    if (RunProgram("ip", {"route", "get", address}, &output) != 0) return {};
+    const QStringList words = output.split(u' ', Qt::SkipEmptyParts);
+    const qsizetype dev = words.indexOf("dev");
+    return dev >= 0 ? words.value(dev + 1) : QString();
+}
+
+class ConnectionNetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_NET_SANDBOX();
+        ASSERT_TRUE(QDir().mkpath(dir_.FilePath("peers")));
+        ASSERT_TRUE(QDir().mkpath(dir_.FilePath("run")));
+        SetTunnelSetting("PppdPath", QStringLiteral(LARKWAY_STANDIN_PPPD));
+        SetTunnelSetting("PeersDir", dir_.FilePath("peers"));
+        SetTunnelSetting("PidDir", dir_.FilePath("run"));
+        SetTunnelSetting("HostsDir", dir_.Path());
+        SetTunnelSetting("DialTimeLimit", "3");
+        qputenv("LARKWAY_STANDIN_PPPD_PEERS", dir_.FilePath("peers").toUtf8());
+        qputenv("LARKWAY_STANDIN_PPPD_PIDDIR", dir_.FilePath("run").toUtf8());
+        qputenv("LARKWAY_STANDIN_PPPD_REPORT", dir_.FilePath("pppd-report").toUtf8());
+        Mode("up");
+
+        GameTable::Instance().Reset();
+        WriteScrambledFile(dir_, "glist.dat", "g,Game,x,7,");
+        WriteScrambledFile(dir_, "rlist.dat",
+                           "7:198.51.100.0,255.255.255.0;203.0.113.0,255.255.255.0#");
+        ASSERT_TRUE(LoadGameList(kGameListFailureMain));
+        NodeTable::Instance().PublishNodeCount(
+            NodeTable::Instance().LoadNodeList(u"测试节点-198.51.100.7-1-a-7-x-20"));
+
+        view_.gameText = "Game";
+        view_.gameItems = {"Game"};
+        view_.nodeText = kNode;
+        record_.userName = "player";
+        record_.password = "secret";
+        record_.serviceNumber = 7;
+        controller_ = std::make_unique<ConnectionController>(view_, tunnel_, scheduler_, record_);
+        controller_->SetMode(SelectionMode::NodeTable);
+    }
+    void TearDown() override {
+        if (!controller_) return;
+        const std::optional<int> pid = LinkPid();
+        controller_.reset();
+        tunnel_.HangUp();
+        if (pid) EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
+        QFile::remove(PidFile());
+        EXPECT_TRUE(WaitUntil([] { return !InterfaceExists("ppp0"); }, 5000));
+        EXPECT_TRUE(QDir(dir_.FilePath("peers")).isEmpty());
+        GameTable::Instance().Reset();
+    }
+
+    static void Mode(const char* mode) { qputenv("LARKWAY_STANDIN_PPPD_MODE", mode); }
+    QString PidFile() const { return dir_.FilePath("run/ppp-Larkway.pid"); }
+    std::optional<int> LinkPid() const { return os::LivePidFromFile(PidFile()); }
+    bool SettleIn(State state) {
+        return scheduler_->PumpUntil([&] { return controller_->CurrentState() == state; },
+                                     kHangLimitMs);
+    }
+
+    TempProgramDir dir_;
+    RecordingMessageBox boxes_;
+    RecordingConnectionView view_;
+    LocalTunnel tunnel_;
+    std::shared_ptr<ManualScheduler> scheduler_ =
+        std::make_shared<ManualScheduler>(ManualScheduler::Workers::Threads);
+    LoginRecord record_;
+    std::unique_ptr<ConnectionController> controller_;
+};
+
+}  // namespace
+
+TEST_F(ConnectionNetTest, LinkUpRoutesTheGameThroughTheTunnel) {
+    EXPECT_EQ(RouteDevice("198.51.100.5"), QString());  // no route at all before
+    controller_->ConnectCommand();
+    ASSERT_TRUE(SettleIn(State::Connected));
+    EXPECT_TRUE(boxes_.Texts().empty());
+    EXPECT_EQ(view_.Status(), kNode);
+    EXPECT_EQ(view_.button, LinkButton::Disconnect);
+    EXPECT_EQ(RouteDevice("198.51.100.5"), "ppp0");
+    EXPECT_EQ(RouteDevice("203.0.113.77"), "ppp0");
+    const std::optional<UserFileContent> saved = ReadUserFile();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->lastNodeAddress, "198.51.100.7");
+    EXPECT_EQ(saved->lastNodeName, kNode);
+
+    const std::optional<int> pid = LinkPid();
+    ASSERT_TRUE(pid);
+    controller_->DisconnectButton();
+    EXPECT_EQ(view_.Status(), kTextDisconnected);
+    EXPECT_EQ(view_.button, LinkButton::Connect);
+    EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
+    EXPECT_TRUE(WaitUntil([] { return !InterfaceExists("ppp0"); }, 5000));
+}
+
+TEST_F(ConnectionNetTest, LinkNotUpShowsTheLinksMessageThenTheFailure) {
+    Mode("auth-fail");
+    std::vector<QString> boxesAtFailure;
+    view_.onStatus = [&](const QString& text) {
+        if (text == kTextConnectFailed) boxesAtFailure = boxes_.Texts();
+    };
+    controller_->ConnectCommand();
+    ASSERT_TRUE(
+        scheduler_->PumpUntil([&] { return view_.Status() == kTextConnectFailed; }, kHangLimitMs));
+    EXPECT_EQ(boxesAtFailure, std::vector<QString>{kDialAuthenticationMessage});
+    EXPECT_EQ(controller_->CurrentState(), State::Ready);
+    EXPECT_EQ(view_.button, LinkButton::Connect);
+    EXPECT_FALSE(ReadUserFile());
+}
+
+TEST_F(ConnectionNetTest, ADroppedLinkIsNoticedAndRedialledWithItsRoutes) {
+    controller_->ConnectCommand();
+    ASSERT_TRUE(SettleIn(State::Connected));
+    const std::optional<int> first = LinkPid();
+    ASSERT_TRUE(first);
+
+    // The link's process dies without a word.
+    const auto killedAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(*first, SIGKILL), 0);
+    ASSERT_TRUE(scheduler_->PumpUntil(
+        [&] { return view_.statuses.contains(kTextRedialing.arg(1)); }, kHangLimitMs));
+    const auto noticedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - killedAt)
+                               .count();
+    std::printf("dropped link noticed after %lld ms\n", static_cast<long long>(noticedMs));
+
+    ASSERT_TRUE(SettleIn(State::Connected));
+    const std::optional<int> second = LinkPid();
+    ASSERT_TRUE(second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(view_.Status(), kNode);
+    EXPECT_EQ(RouteDevice("198.51.100.5"), "ppp0");
+    EXPECT_EQ(RouteDevice("203.0.113.77"), "ppp0");
+    EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(ConnectionNetTest, FailedRedialsLeaveTheDisconnectedState) {
+    controller_->ConnectCommand();
+    ASSERT_TRUE(SettleIn(State::Connected));
+    scheduler_->Advance(5s);
+    EXPECT_EQ(view_.Elapsed(), "00:00:05");
+    const std::optional<int> pid = LinkPid();
+    ASSERT_TRUE(pid);
+
+    Mode("no-kernel");
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    ASSERT_TRUE(SettleIn(State::RedialPause));
+    EXPECT_EQ(view_.Status(), kTextRedialPause.arg(60));
+    scheduler_->Advance(60s);
+    ASSERT_TRUE(SettleIn(State::Ready));
+    EXPECT_EQ(view_.Status(), kTextDisconnected);
+    EXPECT_EQ(view_.button, LinkButton::Connect);
+    EXPECT_EQ(boxes_.Texts(), std::vector<QString>(2, kDialOtherFailureMessage));
+    EXPECT_EQ(view_.Elapsed(), "00:00:05");
+    scheduler_->Advance(5s);
+    EXPECT_EQ(view_.Elapsed(), "00:00:05");
+    EXPECT_FALSE(InterfaceExists("ppp0"));
+}
+
+TEST_F(ConnectionNetTest, TheWayOutHangsUpAndRestoresHosts) {
+    dir_.WriteFile("hosts", "127.0.0.1 changed\n");
+    dir_.WriteFile("hostslkbk", "127.0.0.1 localhost\n");
+    InstallTunnelPort(&tunnel_);
+    controller_->ConnectCommand();
+    ASSERT_TRUE(SettleIn(State::Connected));
+    const std::optional<int> pid = LinkPid();
+    ASSERT_TRUE(pid);
+
+    ShutdownTunnel();
+    InstallTunnelPort(nullptr);
+    EXPECT_FALSE(os::IsProcessAlive(*pid));
+    EXPECT_FALSE(tunnel_.IsLinkUp());
+    EXPECT_EQ(dir_.ReadFile("hosts"), "127.0.0.1 localhost\n");
+    EXPECT_FALSE(QFile::exists(dir_.FilePath("hostslkbk")));
+    EXPECT_TRUE(WaitUntil([] { return !InterfaceExists("ppp0"); }, 5000));
+    EXPECT_EQ(RouteDevice("198.51.100.5"), QString());
+    // Nothing dials after the way out.
+    controller_->DisconnectCommand();
+    controller_->ConnectCommand();
+    ASSERT_TRUE(SettleIn(State::Ready));
+    EXPECT_FALSE(LinkPid());
+}
