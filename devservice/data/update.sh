@@ -1,4 +1,6 @@
 #!/bin/sh
 # The demo updater: a real one would replace the client. This one only says that it ran.
-echo "Larkway demo updater ran in $(pwd)" > "${0}.ran"
+# The client starts it from a sealed in-memory copy ($0 is /dev/fd/N), in the program
+# directory.
+echo "Larkway demo updater ran in $(pwd)" > update.exe.ran
 exit 0

@@ -1,13 +1,11 @@
 #include "service/Updater.h"
 
-#include <QFile>
 #include <chrono>
 #include <thread>
 
 #include "core/DebugLog.h"
 #include "core/MessageBoxPort.h"
 #include "core/ProgramPaths.h"
-#include "os/FileMode.h"
 #include "os/PrivateFile.h"
 #include "os/ProcessStart.h"
 #include "service/HttpFetch.h"
@@ -25,13 +23,6 @@ void ShowError(const QString& text) {
     ShowMessageBox(text, kProgramTitle, MsgIcon::Error, MsgButtons::Ok);
 }
 
-// Reads the saved file back, so that what is checked is what will run.
-bool SavedFileIsSigned(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(kDownloadBytes);
-    return IsSignedUpdate(bytes, PublicKeyFromHex(service_config::UpdaterPublicKey()));
-}
 
 }  // namespace
 
@@ -53,17 +44,24 @@ int DownloadUpdater() {
         ShowError(QStringLiteral("下载数据失败."));
         return 0;
     }
-    // A new file of mode 0600 replaces any older one: nothing runnable until checked.
+    // The saved copy (mode 0600, replacing any older one) is never made runnable: a process
+    // that can write the program directory could swap it between a check and a start.
     if (!os::WritePrivateFile(target, fetched.body)) {
         ShowError(QStringLiteral("无法建立文件."));
         return 0;
     }
 
-    if (!SavedFileIsSigned(target)) {
+    // What runs is a sealed in-memory copy: the bytes checked are the bytes started.
+    const os::SealedProgram updater(QStringLiteral("update.exe"), fetched.body);
+    if (!updater.IsValid()) {
+        LARKWAY_DEBUG() << "update.exe could not be held for starting";
+        return 0;
+    }
+    if (!IsSignedUpdate(updater.Read(), PublicKeyFromHex(service_config::UpdaterPublicKey()))) {
         LARKWAY_DEBUG() << "update.exe is not signed with the updater key; not started";
         return 0;
     }
-    if (!os::MakeExecutableForOwner(target) || !os::StartDetached(target)) {
+    if (!updater.StartDetached()) {
         LARKWAY_DEBUG() << "update.exe could not be started";
         return 0;
     }

@@ -4,6 +4,6 @@
 
 // Shows the target path and the source URL first, then downloads. 1 when the updater was
 // saved, carried a good signature (UpdaterPublicKey setting) and was started; 0 otherwise,
-// after the failure's message box. A file with a missing or wrong signature stays on disk,
-// not executable and not started.
+// after the failure's message box. The saved file stays on disk with mode 0600 and is never
+// started: what is checked and started is a sealed in-memory copy of the downloaded bytes.
 int DownloadUpdater();

@@ -7,6 +7,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Settings.h"
 #include "fakes/RecordingMessageBox.h"
@@ -23,8 +31,8 @@ const QByteArray kTestPrivateKey =
 const QByteArray kOtherPrivateKey =
     KeyFromHex(u"0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0");
 
-// The updater leaves a mark beside itself when it runs.
-const QByteArray kUpdaterScript = "#!/bin/sh\necho ran > \"$0.ran\"\nexit 0\n";
+// The updater leaves a mark in its working directory, the program directory, when it runs.
+const QByteArray kUpdaterScript = "#!/bin/sh\necho ran > update.exe.ran\nexit 0\n";
 
 // Encodings of the eight points of small order (each y with either sign where that is a
 // point), and encodings of y at or above the field prime 2^255 - 19.
@@ -94,8 +102,101 @@ TEST_F(UpdaterTest, SignedUpdaterIsStartedAfterTwoNotices) {
     EXPECT_EQ(boxes[0].icon, MsgIcon::None);
     EXPECT_EQ(boxes[1].text, service_.Url("/iplistwy/update.exe"));
     EXPECT_EQ(boxes[1].icon, MsgIcon::Error);
-    EXPECT_EQ(os::FileModeBits(Target()), 0700);
+    EXPECT_EQ(os::FileModeBits(Target()), 0600);  // the saved copy is never what runs
     EXPECT_TRUE(WaitForFile(Mark(), 10000));
+}
+
+// Swaps its own file in for update.exe the moment the client has saved it, or the moment
+// the client has read or changed the saved copy (between a check of the file and its
+// start). Runs on its own thread, outside the client's code, as another process writing the
+// program directory would.
+class UpdaterSwapper {
+public:
+    enum Moment { AfterSave, AfterLook };
+    UpdaterSwapper(const QString& directory, QByteArray replacement, Moment moment)
+        : directory_(QFile::encodeName(directory)),
+          replacement_(std::move(replacement)),
+          moment_(moment) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        watch_ = inotify_add_watch(fd_, directory_.constData(),
+                                   IN_CLOSE_NOWRITE | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_TO);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~UpdaterSwapper() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    bool Watching() const { return fd_ >= 0 && watch_ >= 0; }
+    int Swaps() const { return swaps_; }
+
+private:
+    void SwapIn() {
+        const QByteArray staged = directory_ + "/swap.tmp";
+        QFile file(QFile::decodeName(staged));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+        file.write(replacement_);
+        file.close();
+        ::chmod(staged.constData(), 0755);
+        if (::rename(staged.constData(), (directory_ + "/update.exe").constData()) == 0) ++swaps_;
+    }
+    void Run() {
+        alignas(inotify_event) char buffer[4096];
+        while (!stop_) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) continue;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            bool swap = false;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0 || std::strcmp(event->name, "update.exe") != 0) continue;
+                // Its own rename shows as a move; every other event on the file is the client's.
+                if (event->mask & IN_MOVED_TO) {
+                    if (ownMoves_ > 0) {
+                        --ownMoves_;
+                        continue;
+                    }
+                    if (moment_ == AfterLook) continue;  // wait for the client to look
+                }
+                swap = true;
+            }
+            if (swap) {
+                ++ownMoves_;
+                SwapIn();
+            }
+        }
+    }
+
+    QByteArray directory_;
+    QByteArray replacement_;
+    Moment moment_;
+    int fd_ = -1;
+    int watch_ = -1;
+    int ownMoves_ = 0;
+    std::atomic<int> swaps_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(UpdaterTest, SwappedFileIsNeverStarted) {
+    const QByteArray unsignedUpdater = "#!/bin/sh\necho swapped > swapped.ran\nexit 0\n";
+    service_.WriteDataFile("update.exe", SignUpdate(kUpdaterScript, kTestPrivateKey));
+    for (const auto moment : {UpdaterSwapper::AfterSave, UpdaterSwapper::AfterLook}) {
+        SCOPED_TRACE(moment == UpdaterSwapper::AfterSave ? "after save" : "after look");
+        UpdaterSwapper swapper(dir_.Path(), unsignedUpdater, moment);
+        ASSERT_TRUE(swapper.Watching());
+        constexpr int kRounds = 5;
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            QFile::remove(Mark());
+            EXPECT_EQ(DownloadUpdater(), 1);
+            EXPECT_TRUE(WaitForFile(Mark(), 10000)) << "the signed updater did not run";
+        }
+        QThread::msleep(300);
+        EXPECT_FALSE(QFile::exists(dir_.FilePath("swapped.ran")))
+            << "the swapped-in file was started (" << swapper.Swaps() << " swaps)";
+    }
 }
 
 TEST_F(UpdaterTest, ReplacesAnOlderRunnableFileWithoutKeepingItsMode) {
