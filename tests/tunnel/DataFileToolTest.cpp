@@ -33,7 +33,10 @@ TEST(DataFileTool, ShippedFilesLoadAsTheSampleLists) {
 
     ASSERT_TRUE(LoadGameList(kGameListFailureMain));
     EXPECT_EQ(GameTable::Instance().Count(), 4);
-    EXPECT_EQ(GameTable::Instance().Games()[0], (Game{"slcq", "示例龙城传奇", "101"}));
+    EXPECT_EQ(GameTable::Instance().Games()[0], (Game{"SLCQ", "示例龙城传奇", "101"}));
+    // The picker turns typed letters into capitals: a code with a lower-case letter never matches.
+    for (const Game& game : GameTable::Instance().Games())
+        EXPECT_EQ(game.searchCode, game.searchCode.toUpper()) << game.searchCode.toStdString();
     EXPECT_EQ(ReadRouteList(*FindRouteKey(u"示例龙城传奇")),
               (std::vector<RouteEntry>{{"192.0.2.0", "255.255.255.128"},
                                        {"198.51.100.0", "255.255.255.0"}}));
@@ -45,7 +48,7 @@ TEST(DataFileTool, ShippedFilesLoadAsTheSampleLists) {
 TEST(DataFileTool, DumpGivesBackTheSource) {
     QTemporaryDir dir;
     const QString games =
-        WriteSource(dir, "games.txt", "# comment\n\nab, 示例游戏 , 3, 7\ncd,Other,x,12\n");
+        WriteSource(dir, "games.txt", "# comment\n\nAB, 示例游戏 , 3, 7\nC1,Other,x,12\n");
     const QString routes =
         WriteSource(dir, "routes.txt",
                     "7: 192.0.2.0/255.255.255.0  198.51.100.7/255.255.255.255\n12: "
@@ -57,7 +60,7 @@ TEST(DataFileTool, DumpGivesBackTheSource) {
     ASSERT_EQ(RunProgram(kTool, {"dump-games", dir.filePath("glist.dat")}, &dump), 0);
     EXPECT_EQ(
         dump,
-        "# search code, name, third field, route key\nab, 示例游戏, 3, 7\ncd, Other, x, 12\n");
+        "# search code, name, third field, route key\nAB, 示例游戏, 3, 7\nC1, Other, x, 12\n");
     ASSERT_EQ(RunProgram(kTool, {"dump-routes", dir.filePath("rlist.dat")}, &dump), 0);
     EXPECT_EQ(dump,
               "# route key: networks as ADDRESS/MASK\n"
@@ -72,12 +75,15 @@ TEST(DataFileTool, RefusesSourcesTheClientWouldMisread) {
         QByteArray source;
         const char* complaint;
     } cases[] = {
-        {"games", "ab,name,x\n", ":1: a game has four fields"},
-        {"games", "ab,,x,7\n", ":1: name is empty"},
-        {"games", "ab,name,x,12345678\n", ":1: route key must be at most 7 bytes"},
-        {"games", "ab,name,x,7#\n", ":1: route key must be at most 7 bytes"},
-        {"games", "ab,name,x,7\nabcdefghijklmnopqrst,name,x,7\n",
+        {"games", "AB,name,x\n", ":1: a game has four fields"},
+        {"games", "AB,,x,7\n", ":1: name is empty"},
+        {"games", "AB,name,x,12345678\n", ":1: route key must be at most 7 bytes"},
+        {"games", "AB,name,x,7#\n", ":1: route key must be at most 7 bytes"},
+        {"games", "AB,name,x,7\nABCDEFGHIJKLMNOPQRST,name,x,7\n",
          ":2: search code is longer than 19"},
+        {"games", "AB,name,x,7\nSlcq,name,x,7\n", ":2: search code must be written in capitals"},
+        {"routes", "7: 010.0.0.0/255.0.0.0\n", "010.0.0.0/255.0.0.0: a number with a leading zero"},
+        {"routes", "7: 192.0.2.0/255.255.255.00\n", "a number with a leading zero"},
         {"routes", "7: 192.0.2.0/255.255.255.0x\n",
          ":1: 192.0.2.0/255.255.255.0x is not ADDRESS/MASK"},
         {"routes", "7: 192.0.2.0/255.0.255.0\n", "not contiguous"},

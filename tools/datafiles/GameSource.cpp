@@ -10,6 +10,14 @@ namespace {
 constexpr int kFieldsPerGame = 4;
 const char* const kFieldNames[kFieldsPerGame] = {"search code", "name", "third field", "route key"};
 
+// The game picker turns the typed letters a to z into capitals and compares exactly, so a
+// search code holding one of them could never be matched.
+bool HasLowerCaseLetter(const QString& field) {
+    for (const QChar c : field)
+        if (c >= u'a' && c <= u'z') return true;
+    return false;
+}
+
 // Characters that end a field or a route-list record: never inside a field.
 bool HasSeparator(const QString& field) {
     for (const QChar c : QStringView(u",:;#"))
@@ -46,6 +54,10 @@ std::optional<QByteArray> BuildGameList(const QString& source, SourceError& erro
             else if (f == 0 && field.size() > kSearchCodeMaxChars)
                 error.what =
                     name + QStringLiteral(" is longer than %1 characters").arg(kSearchCodeMaxChars);
+            else if (f == 0 && HasLowerCaseLetter(field))
+                error.what = name + QStringLiteral(
+                                        " must be written in capitals: the game picker matches "
+                                        "typed letters as capitals");
             else if (f == 1 && field.size() > kGameNameMaxChars)
                 error.what =
                     name + QStringLiteral(" is longer than %1 characters").arg(kGameNameMaxChars);

@@ -18,6 +18,14 @@ struct Record {
     std::vector<RouteEntry> entries;
 };
 
+// A number written with a leading zero (010) is decimal to the client but octal to other
+// readers of dotted quads: such an address would not mean one network to everyone.
+bool HasLeadingZero(QStringView dottedQuad) {
+    for (QStringView number : dottedQuad.tokenize(u'.'))
+        if (number.size() > 1 && number.front() == u'0') return true;
+    return false;
+}
+
 bool CheckNetwork(const QString& network, RouteEntry& entry, QString& what) {
     const qsizetype slash = network.indexOf(u'/');
     entry.destination = network.left(slash);
@@ -26,6 +34,8 @@ bool CheckNetwork(const QString& network, RouteEntry& entry, QString& what) {
     const std::optional<std::uint32_t> mask = ParseDottedQuad(entry.mask);
     if (!destination || !mask)
         what = network + QStringLiteral(" is not ADDRESS/MASK in dotted IPv4 notation");
+    else if (HasLeadingZero(entry.destination) || HasLeadingZero(entry.mask))
+        what = network + QStringLiteral(": a number with a leading zero reads as octal elsewhere");
     else if (!PrefixLengthOfMask(*mask))
         what = network + QStringLiteral(": the mask's one bits are not contiguous");
     else if ((*destination & *mask) != *destination)
