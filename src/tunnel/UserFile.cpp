@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <vector>
 
 #include "os/TextCodec.h"
 #include "tunnel/AnsiText.h"
@@ -18,15 +19,25 @@ enum Section { kRecentGames = 0, kNodeAddress = 1, kNodeName = 2 };
 
 QByteArray BuildUserFileText(QStringView currentGame, const QStringList& gameBoxItems,
                              QStringView lastNodeAddress, QStringView lastNodeName) {
-    QByteArray text = AnsiCut(currentGame, kUserGameMaxBytes) + ';';
+    const QByteArray current = AnsiCut(currentGame, kUserGameMaxBytes) + ';';
+    std::vector<QByteArray> others;
     for (qsizetype i = 0; i < gameBoxItems.size() && i < kUserFileMaxOtherGames; ++i) {
         if (gameBoxItems[i] == currentGame) continue;
-        text += AnsiCut(gameBoxItems[i], kUserGameMaxBytes) + ';';
+        others.push_back(AnsiCut(gameBoxItems[i], kUserGameMaxBytes) + ';');
     }
-    text += '#';
-    text += AnsiCut(lastNodeAddress, kUserNodeAddressMaxBytes) + ';';
-    text += AnsiCut(lastNodeName, kUserNodeNameMaxBytes) + ';';
-    text.truncate(kUserFileMaxBytes);
+    const QByteArray node = '#' + AnsiCut(lastNodeAddress, kUserNodeAddressMaxBytes) + ';' +
+                            AnsiCut(lastNodeName, kUserNodeNameMaxBytes) + ';';
+    // The other games run from the most recent to the oldest. When the text would pass its
+    // limit the oldest of them go first: the current game and the last-used node always fit.
+    const auto size = [&] {
+        qsizetype total = current.size() + node.size();
+        for (const QByteArray& game : others) total += game.size();
+        return total;
+    };
+    while (!others.empty() && size() > kUserFileMaxBytes) others.pop_back();
+    QByteArray text = current;
+    for (const QByteArray& game : others) text += game;
+    text += node;
     return text;
 }
 

@@ -28,7 +28,8 @@ struct UserFileContent {
 };
 
 // The unscrambled text: the current game first, then the first six game box items other than
-// it. A text that would pass kUserFileMaxBytes is cut there.
+// it. A text that would pass kUserFileMaxBytes loses those items from the last one back until
+// it fits; the current game and the last-used node are always kept.
 QByteArray BuildUserFileText(QStringView currentGame, const QStringList& gameBoxItems,
                              QStringView lastNodeAddress, QStringView lastNodeName);
 // Reads unscrambled text up to its end or its first zero byte.

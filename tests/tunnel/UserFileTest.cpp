@@ -42,13 +42,34 @@ TEST(UserFile, FieldsAreCutToTheirLimits) {
     const QByteArray text = BuildUserFileText(game, {}, QString(150, u'a'), QString(250, u'n'));
     EXPECT_EQ(text,
               QByteArray(299, 'g') + ";#" + QByteArray(99, 'a') + ';' + QByteArray(199, 'n') + ';');
-    // Seven fields of 299 bytes would pass 1999 bytes: the text is cut there.
-    QStringList many;
-    for (int i = 0; i < 6; ++i) many.append(QString(299, QChar(u'h' + i)));
-    EXPECT_EQ(BuildUserFileText(game, many, u"a", u"n").size(), kUserFileMaxBytes);
     // Double-byte characters are never split.
     EXPECT_EQ(BuildUserFileText(QString(200, u'键'), {}, u"", u""),
               os::UnicodeToAnsi(QString(149, u'键')) + ";#;;");
+}
+
+TEST(UserFile, ATextPastItsLimitDropsTheOldestGamesAndKeepsTheLastUsedNode) {
+    TempProgramDir dir;
+    // The current game and six others of 299 bytes each pass 1999 bytes with the node.
+    const QString current(299, u'c');
+    QStringList others;
+    for (int i = 0; i < 6; ++i) others.append(QString(299, QChar(u'1' + i)));
+    const QString address = u"198.51.100.7"_qs;
+    const QString name = u"电信一区"_qs;
+    WriteUserFile(current, others, address, name);
+
+    const QByteArray text = ReadUnscrambledFile(dir, "user.dat");
+    EXPECT_LE(text.size(), kUserFileMaxBytes);
+    EXPECT_TRUE(text.endsWith("#198.51.100.7;" + os::UnicodeToAnsi(name) + ';'));
+    // Five of the six others fit, the last of them (the oldest) is dropped.
+    EXPECT_EQ(ReadUserFile(),
+              (UserFileContent{{QString(49, u'c'), QString(49, u'1'), QString(49, u'2'),
+                                QString(49, u'3'), QString(49, u'4'), QString(49, u'5')},
+                               address,
+                               name}));
+    // Longer node fields leave room for four.
+    const QByteArray longer = BuildUserFileText(current, others, QString(99, u'a'), QString(199, u'n'));
+    EXPECT_EQ(longer, os::UnicodeToAnsi(current + u';' + others.mid(0, 4).join(u';') + u";#"_qs +
+                                        QString(99, u'a') + u';' + QString(199, u'n') + u';'));
 }
 
 TEST(UserFile, ACutFieldNeverEndsInHalfACharacter) {
