@@ -1,6 +1,6 @@
 #pragma once
 // Dial-up through pppd: running `pppd call NAME` until it reports the link up or gives up,
-// and finding and signalling the pppd that keeps a link.
+// and finding the pppd that keeps a link (which is then held by an os::ProcessHandle).
 
 #include <QByteArray>
 #include <QString>
@@ -38,8 +38,6 @@ PppdOutcome RunPppdCall(const PppdCall& call);
 std::optional<int> LivePidFromFile(const QString& pidFilePath);
 
 bool IsProcessAlive(int pid);
-// Asks the process to end (SIGTERM); false when it could not be signalled.
-bool SignalTerminate(int pid);
 // Waits until the process has ended; false when it is still running after the time limit.
 bool WaitForProcessEnd(int pid, int timeLimitMs);
 

@@ -74,13 +74,13 @@ bool CRasQuillnet::CreateEntry(const QString& serverAddress, int optionSet) {
 bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
     const TunnelSettings settings = ReadTunnelSettings();
     // A link still held is hung up first; the new pppd starts once the old one has gone.
-    if (const int previous = TakeHandle()) {
-        os::SignalTerminate(previous);
-        os::WaitForProcessEnd(previous, kPreviousLinkEndMs);
+    if (const os::ProcessHandle previous = TakeHandle(); previous.IsOpen()) {
+        previous.Terminate();
+        previous.WaitForEnd(kPreviousLinkEndMs);
     }
 
     int status = kRasStatusOther;
-    int pid = 0;
+    os::ProcessHandle pppd;
     if (os::LivePidFromFile(PidFilePath(settings))) {
         status = kRasStatusAlreadyDialing;
     } else {
@@ -93,10 +93,16 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
         const os::PppdOutcome outcome = os::RunPppdCall(call);
         if (outcome.kind == os::PppdOutcome::Kind::Exited) {
             if (outcome.exitStatus == 0) {
-                // Up: the pppd now running in the background named itself in its pid file.
-                if (const std::optional<int> running = os::LivePidFromFile(PidFilePath(settings))) {
-                    pid = *running;
-                    status = kRasStatusUp;
+                // Up: the pppd now running in the background named itself in its pid file,
+                // which it keeps while it runs. Its number still there once the handle is open
+                // means the handle holds that pppd, not a later process given the same number.
+                const QString pidFile = PidFilePath(settings);
+                if (const std::optional<int> running = os::LivePidFromFile(pidFile)) {
+                    pppd = os::ProcessHandle::Open(*running);
+                    if (pppd.IsOpen() && os::LivePidFromFile(pidFile) == running)
+                        status = kRasStatusUp;
+                    else
+                        pppd.Close();
                 }
             } else if (outcome.exitStatus == kPppdExitAuthenticationFailed) {
                 status = kRasStatusAuthenticationFailed;
@@ -107,26 +113,31 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
 
     if (status == kRasStatusUp) {
         std::lock_guard lock(mutex_);
-        pppdPid_ = pid;
+        pppd_ = std::move(pppd);
         return true;
     }
     ShowDialFailure(status);
     return false;
 }
 
-int CRasQuillnet::TakeHandle() {
+os::ProcessHandle CRasQuillnet::TakeHandle() {
     std::lock_guard lock(mutex_);
-    return std::exchange(pppdPid_, 0);
+    return std::exchange(pppd_, os::ProcessHandle());
 }
 
 bool CRasQuillnet::HangUp() {
-    const int pid = TakeHandle();
-    if (pid == 0) return false;
-    os::SignalTerminate(pid);
+    const os::ProcessHandle pppd = TakeHandle();
+    if (!pppd.IsOpen()) return false;
+    pppd.Terminate();
     return true;
 }
 
 bool CRasQuillnet::IsConnected() const {
     std::lock_guard lock(mutex_);
-    return pppdPid_ != 0;
+    return pppd_.IsOpen() && !pppd_.HasEnded();
+}
+
+os::ProcessHandle CRasQuillnet::WatchLink() const {
+    std::lock_guard lock(mutex_);
+    return pppd_.Duplicate();
 }

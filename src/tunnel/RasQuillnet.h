@@ -1,11 +1,14 @@
 #pragma once
 // The VPN link: writes the dial-up entry "Larkway", dials it with the account through pppd and
-// pptp, keeps the pppd that holds the link and ends it on request. One object serves the whole
-// process; destroying it hangs up a link still held. Dial failures are shown in a message box.
+// pptp, holds the pppd that keeps the link (by a pidfd: once pppd is detached it is not our
+// child, and its number may go to another process after it ends) and ends it on request. One
+// object serves the whole process; destroying it hangs up a link still held. Dial failures are
+// shown in a message box.
 
 #include <QString>
 #include <mutex>
 
+#include "os/ProcessHandle.h"
 #include "tunnel/PeersFile.h"
 
 // Dial statuses the link tells apart.
@@ -38,13 +41,19 @@ public:
     // the link is up or the dial has failed.
     bool Dial(const QString& userName, const QString& password);
     // Signals the pppd that holds the link and forgets it; returns at once. False when no link
-    // is held.
+    // is held. A pppd that has already ended is not signalled, nor is any other process.
     bool HangUp();
+    // True while the pppd of the held link runs: false once the link has dropped, pppd has
+    // crashed or was ended from outside, even before HangUp.
     bool IsConnected() const;
+    // A watch on the held link's pppd, owned by the caller: its EndDescriptor() becomes
+    // readable when the link ends (for a QSocketNotifier or poll), and stays valid after
+    // HangUp or a new dial. Empty when no link is held.
+    os::ProcessHandle WatchLink() const;
 
 private:
-    int TakeHandle();
+    os::ProcessHandle TakeHandle();
 
     mutable std::mutex mutex_;
-    int pppdPid_ = 0;  // the handle: the pppd keeping the link, 0 when none
+    os::ProcessHandle pppd_;  // the handle: the pppd keeping the link, empty when none
 };

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <functional>
 
 #include "TunnelTestSupport.h"
 #include "fakes/NetSandbox.h"
@@ -25,6 +30,39 @@
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret pass;$(id)");
+
+// Runs the body in a child that is the first process of a new PID namespace, with that
+// namespace's /proc, and returns the body's result (100 and above: the set-up failed). Process
+// numbers there are small and can be handed out again on purpose (ns_last_pid). The
+// namespace, and whatever still runs in it, ends with the body.
+int RunAsInitOfNewPidNamespace(const std::function<int()>& body) {
+    const pid_t outer = fork();
+    if (outer < 0) return 100;
+    if (outer == 0) {
+        if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) _exit(101);
+        const pid_t init = fork();
+        if (init < 0) _exit(102);
+        if (init == 0) {
+            if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                _exit(103);
+            _exit(body());
+        }
+        int status = 0;
+        while (waitpid(init, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 104);
+    }
+    int status = 0;
+    while (waitpid(outer, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 105;
+}
+
+// The next process started in this PID namespace gets this number, when it is free.
+bool HandOutNextPid(int pid) {
+    QFile lastPid(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+    return lastPid.open(QIODevice::WriteOnly) && lastPid.write(QByteArray::number(pid - 1)) > 0;
+}
 
 class RasQuillnetTest : public ::testing::Test {
 protected:
@@ -116,8 +154,10 @@ TEST_F(RasQuillnetTest, ALinkComesUpAndHangsUp) {
     const std::optional<int> pid = os::LivePidFromFile(PidFile());
     ASSERT_TRUE(pid);
     EXPECT_EQ(Reported("up"), QStringList{QString::number(*pid)});
+    const os::ProcessHandle watch = link_.WatchLink();
     EXPECT_TRUE(link_.HangUp());
     EXPECT_FALSE(link_.IsConnected());
+    EXPECT_TRUE(watch.WaitForEnd(5000));
     EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
     EXPECT_TRUE(
         WaitUntil([&] { return Reported("hungup") == QStringList{QString::number(*pid)}; }, 5000));
@@ -234,6 +274,64 @@ TEST_F(RasQuillnetTest, DestroyingTheLinkHangsUp) {
     }
     ASSERT_TRUE(pid);
     EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
+}
+
+TEST_F(RasQuillnetTest, ALinkWhosePppdEndedIsNoLongerConnected) {
+    REQUIRE_NET_SANDBOX();
+    // Dropped by the server (pppd exits by itself), and pppd killed from outside.
+    for (const bool dropped : {true, false}) {
+        qputenv("LARKWAY_STANDIN_PPPD_DROP_AFTER_MS", dropped ? "300" : "0");
+        ASSERT_TRUE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+        const std::optional<int> pid = os::LivePidFromFile(PidFile());
+        ASSERT_TRUE(pid);
+        EXPECT_TRUE(link_.IsConnected());
+        // What a window watches: a descriptor that becomes readable when the link ends.
+        const os::ProcessHandle watch = link_.WatchLink();
+        ASSERT_TRUE(watch.IsOpen());
+        EXPECT_EQ(watch.Pid(), *pid);
+        EXPECT_FALSE(watch.HasEnded());
+        if (!dropped) ASSERT_EQ(kill(*pid, SIGKILL), 0);
+        EXPECT_TRUE(watch.WaitForEnd(20000)) << dropped;
+        EXPECT_FALSE(link_.IsConnected()) << dropped;
+        EXPECT_TRUE(link_.HangUp());  // forgets the ended link; signals nobody
+        EXPECT_FALSE(link_.HangUp());
+        EXPECT_FALSE(link_.WatchLink().IsOpen());
+        EXPECT_TRUE(watch.HasEnded());  // the caller's watch outlives the link's handle
+        QFile::remove(PidFile());  // a killed pppd leaves its pid file behind
+    }
+    qunsetenv("LARKWAY_STANDIN_PPPD_DROP_AFTER_MS");
+    EXPECT_EQ(Reported("dropped").size(), 1);
+}
+
+TEST_F(RasQuillnetTest, HangingUpAnEndedLinkNeverSignalsTheProcessThatReusedItsNumber) {
+    REQUIRE_NET_SANDBOX();
+    const int result = RunAsInitOfNewPidNamespace([this] {
+        CRasQuillnet link;
+        if (!link.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly))
+            return 1;
+        const std::optional<int> pppd = os::LivePidFromFile(PidFile());
+        if (!pppd) return 2;
+        // pppd dies; as the namespace's first process we collect it, which frees its number.
+        kill(*pppd, SIGKILL);
+        while (waitpid(*pppd, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        QFile::remove(PidFile());
+        if (!HandOutNextPid(*pppd)) return 3;
+        const pid_t bystander = fork();
+        if (bystander == 0) {
+            for (;;) pause();
+        }
+        if (bystander != *pppd) return 4;  // the number was not handed out again
+        const bool connected = link.IsConnected();
+        link.HangUp();
+        QThread::msleep(300);
+        const bool bystanderAlive = waitpid(bystander, nullptr, WNOHANG) == 0;
+        kill(bystander, SIGKILL);
+        if (!bystanderAlive) return 6;
+        return connected ? 5 : 0;
+    });
+    EXPECT_EQ(result, 0) << "1 dial failed, 2 no pppd, 3/4 pid not reused, 5 still connected, "
+                            "6 the bystander was signalled, 100+ namespace set-up";
 }
 
 TEST_F(RasQuillnetTest, HangUpWithoutALinkReturnsFalse) {

@@ -145,10 +145,6 @@ bool IsProcessAlive(int pid) {
     return nameEnd < 0 || nameEnd + 2 >= text.size() || text[nameEnd + 2] != 'Z';
 }
 
-bool SignalTerminate(int pid) {
-    return pid > 0 && ::kill(pid, SIGTERM) == 0;
-}
-
 bool WaitForProcessEnd(int pid, int timeLimitMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
     while (IsProcessAlive(pid)) {
