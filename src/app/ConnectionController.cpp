@@ -87,6 +87,8 @@ void ConnectionController::ConnectWithoutChecks() {
 }
 
 void ConnectionController::RunConnectSequence(const std::optional<NodeChoice>& boxNode) {
+    // First: the view lets window messages run, and a press then finds the sequence running.
+    state_ = State::Dialing;
     view_.ShowConnectingPicture(true);
     view_.ShowLinkButton(LinkButton::Neither);
     if (mode_ == SelectionMode::LastUsed)
@@ -96,7 +98,6 @@ void ConnectionController::RunConnectSequence(const std::optional<NodeChoice>& b
     view_.SetStatusText(kTextConnecting);
     progress_.Start();
     routeKey_ = FindRouteKey(view_.GameText());
-    state_ = State::Dialing;
     StartDial();
 }
 

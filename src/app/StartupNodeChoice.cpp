@@ -21,7 +21,7 @@ bool ServiceListContains(QStringView serviceList, int serviceNumber) {
 
 bool StartupCheckEnded() {
     const int state = NetworkState();
-    return state == kNetStateMeasured || state == kNetStateIdle;
+    return state == kNetStateMeasured || state == kNetStateFailed || state == kNetStateIdle;
 }
 
 QByteArray FetchLocationPage() {
@@ -78,7 +78,8 @@ void StartupNodeChoice::Poll() {
         noticeSent_ = true;
         OnStartupNotice();
     }
-    if (!noticeSent_ || !nodeListReadShown_)
+    // The node list status waits for a table that a failed check never brings.
+    if (!noticeSent_ || (!nodeListReadShown_ && !sources_.checkEnded()))
         pollTimer_ = scheduler_->Schedule(kStartupPollInterval, [this] { Poll(); });
 }
 

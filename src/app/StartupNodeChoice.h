@@ -34,7 +34,7 @@ inline constexpr std::chrono::milliseconds kStartupPollInterval{100};
 // Whether the node list holds the service number: ",LIST," contains ",NUMBER,".
 bool ServiceListContains(QStringView serviceList, int serviceNumber);
 
-// True once the start-up check has ended, done (the table ranked) or failed.
+// True once the start-up check has ended: the table ranked, the check failed, or no check runs.
 bool StartupCheckEnded();
 // The first bytes of the public location page; empty when it cannot be fetched. Blocks.
 QByteArray FetchLocationPage();

@@ -301,6 +301,18 @@ TEST_F(ConnectionControllerTest, ASecondConnectPressWhileDialingIsIgnored) {
     EXPECT_EQ(Controller().CurrentState(), State::Connected);
 }
 
+TEST_F(ConnectionControllerTest, APressWhileTheStatusLineLetsMessagesRunIsIgnored) {
+    // The window runs pending messages while it shows a status: a click queued there arrives
+    // in the middle of the sequence.
+    view_.onStatus = [&](const QString& text) {
+        if (text == kTextConnecting) Controller().ConnectCommand();
+    };
+    Controller().ConnectCommand();
+    scheduler_->RunPosted();
+    EXPECT_EQ(tunnel_.dials.size(), 1u);
+    EXPECT_EQ(Controller().CurrentState(), State::Connected);
+}
+
 TEST_F(ConnectionControllerTest, TheConnectCommandWhileConnectedDisconnects) {
     ConnectAndSettle();
     scheduler_->Advance(3s);
