@@ -63,8 +63,10 @@ void InstallGameRoutes(QStringView gameName, const QStringList& preDialAddresses
                             << "is not a prefix; entry skipped";
             continue;
         }
-        os::StartDetached(routeTool, {QStringLiteral("route"), QStringLiteral("add"),
-                                      entry.destination + u'/' + QString::number(*prefixLength),
-                                      QStringLiteral("dev"), interfaceName});
+        // Written from the checked value: ip would read "010" as octal.
+        os::StartDetached(routeTool,
+                          {QStringLiteral("route"), QStringLiteral("add"),
+                           FormatDottedQuad(*destination) + u'/' + QString::number(*prefixLength),
+                           QStringLiteral("dev"), interfaceName});
     }
 }

@@ -20,14 +20,16 @@ protected:
         std::string whyNot;
         ASSERT_TRUE(EnterFreshNetworkNamespace(&whyNot)) << whyNot;
         GameTable::Instance().Reset();
-        WriteScrambledFile(dir_, "glist.dat", "g,Game,x,7,h,Game without routes,y,8,");
+        WriteScrambledFile(dir_, "glist.dat",
+                           "g,Game,x,7,h,Game without routes,y,8,z,Game of leading zeros,z,9,");
         // Valid entries around ones the installer must skip: a letter in the mask, a
         // destination with a space, a mask with a fifth part, a mask that is no prefix.
         WriteScrambledFile(
             dir_, "rlist.dat",
             "7:198.51.100.0,255.255.255.0;192.0.2.0,255.255.255.0x;192.0.2.0 ,255.255.255.0;"
             "192.0.2.64,255.255.255.192.0;192.0.2.0,255.0.255.0;"
-            "203.0.113.0,255.255.255.0;192.0.2.7,255.255.255.255#");
+            "203.0.113.0,255.255.255.0;192.0.2.7,255.255.255.255#"
+            "9:010.0.0.0,255.0.0.0;198.051.100.000,255.255.255.000#");
         ASSERT_TRUE(LoadGameList(kGameListFailureMain));
     }
     void TearDown() override { GameTable::Instance().Reset(); }
@@ -74,6 +76,18 @@ TEST_F(RouteInstallerTest, InvalidEntriesAreSkippedAndTheRestAdded) {
     routes.sort();
     EXPECT_EQ(routes, expected);
     EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(RouteInstallerTest, LeadingZerosInstallTheDecimalAddressThatWasChecked) {
+    ASSERT_TRUE(AddTunInterface("ppp0", "172.16.0.10", "172.16.0.1"));
+    InstallGameRoutes(u"Game of leading zeros", {});
+    const QStringList expected = {kConnected, "10.0.0.0/8 scope link",
+                                  "198.51.100.0/24 scope link"};
+    QStringList routes;
+    EXPECT_TRUE(
+        WaitUntil([&] { return (routes = RoutesOf("ppp0")).size() >= expected.size(); }, 5000));
+    routes.sort();
+    EXPECT_EQ(routes, expected);  // not 8.0.0.0/8 and 198.41.100.0/24, read as octal
 }
 
 TEST_F(RouteInstallerTest, NoRoutesWithoutARecordATunnelOrAGame) {
