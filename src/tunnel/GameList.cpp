@@ -11,6 +11,20 @@ namespace {
 
 enum class FieldSlot { SearchCode = 0, Name = 1, Ignored = 2, RouteKey = 3 };
 constexpr int kFieldsPerGame = 4;
+// Bytes a field collects beyond its limit: enough to finish a character the limit cuts.
+constexpr qsizetype kCharacterTailBytes = 3;
+
+// The field cut to kGameFieldMaxBytes between two characters of the ANSI code page: what is
+// kept decodes to the start of what the whole field decodes to, never to half a character.
+QByteArray CutField(const QByteArray& field) {
+    if (field.size() <= kGameFieldMaxBytes) return field;
+    const QString whole = os::AnsiToUnicode(field);
+    for (qsizetype kept = kGameFieldMaxBytes; kept > 0; --kept) {
+        const QString text = os::AnsiToUnicode(QByteArrayView(field).first(kept));
+        if (whole.startsWith(text) && !text.back().isHighSurrogate()) return field.first(kept);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -63,14 +77,14 @@ std::vector<QByteArray> GameListFields(QByteArrayView text) {
             continue;
         }
         if (afterComma) {
-            fields.push_back(field);
+            fields.push_back(CutField(field));
             field.clear();
             afterComma = false;
         }
-        if (field.size() < kGameFieldMaxBytes) field.append(byte);
+        if (field.size() < kGameFieldMaxBytes + kCharacterTailBytes) field.append(byte);
     }
     // A field that a comma closed is complete at the end; one without its comma is not.
-    if (afterComma) fields.push_back(field);
+    if (afterComma) fields.push_back(CutField(field));
     return fields;
 }
 

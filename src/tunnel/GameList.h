@@ -13,7 +13,8 @@
 #include <vector>
 
 inline constexpr int kMaxGames = 2000;
-// A field of glist.dat holds at most this many bytes; further bytes of a field are dropped.
+// A field of glist.dat holds at most this many bytes; further bytes of a field are dropped,
+// and so is a character that the limit would cut in half.
 inline constexpr qsizetype kGameFieldMaxBytes = 199;
 // Kept lengths: search code and name in characters, route key in ANSI bytes.
 inline constexpr int kSearchCodeMaxChars = 19;
@@ -54,7 +55,7 @@ private:
 
 // The fields of unscrambled glist.dat text in the order the client completes them: a field
 // is complete when a byte other than a comma follows its comma(s), or the file ends after its
-// comma. Each field is cut to kGameFieldMaxBytes.
+// comma. Each field is cut to at most kGameFieldMaxBytes, between two characters.
 std::vector<QByteArray> GameListFields(QByteArrayView text);
 // The games those fields make; a game whose fourth field is missing is not counted. At most
 // kMaxGames games, later ones are dropped.
