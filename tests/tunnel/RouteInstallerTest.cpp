@@ -81,7 +81,7 @@ TEST_F(RouteInstallerTest, InvalidEntriesAreSkippedAndTheRestAdded) {
 TEST_F(RouteInstallerTest, LeadingZerosInstallTheDecimalAddressThatWasChecked) {
     ASSERT_TRUE(AddTunInterface("ppp0", "172.16.0.10", "172.16.0.1"));
     InstallGameRoutes(u"Game of leading zeros", {});
-    const QStringList expected = {kConnected, "10.0.0.0/8 scope link",
+    const QStringList expected = {"10.0.0.0/8 scope link", kConnected,
                                   "198.51.100.0/24 scope link"};
     QStringList routes;
     EXPECT_TRUE(
