@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace os {
 
@@ -23,5 +24,8 @@ struct ForwardEntry {
 // Adds the route to the main table; an existing identical route is an error. Returns 0 on
 // success, otherwise the system's error number for the failure (e.g. EEXIST, EPERM).
 int AddForwardEntry(const ForwardEntry& entry);
+// Adds each route in order over one kernel connection; for each, what AddForwardEntry would
+// return.
+std::vector<int> AddForwardEntries(const std::vector<ForwardEntry>& entries);
 
 }  // namespace os

@@ -18,4 +18,7 @@ struct InterfaceAddress {
 // when the list cannot be read.
 bool ListIPv4Addresses(std::vector<InterfaceAddress>& addresses, int* error = nullptr);
 
+// The index of the named interface; 0 when there is none.
+unsigned InterfaceIndex(const QString& interfaceName);
+
 }  // namespace os

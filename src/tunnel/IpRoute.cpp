@@ -1,5 +1,6 @@
 #include "tunnel/IpRoute.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "core/DebugLog.h"
@@ -63,4 +64,40 @@ bool IpRoute(const QString& destination, const QString& mask, const QString& gat
         return Fail(
             QStringLiteral("IpRoute: 不能加入 (%1), dwStatus = %2.").arg(destination).arg(status));
     return true;
+}
+
+std::vector<RouteResult> AddRoutesThroughInterface(const std::vector<RouteEntry>& routes,
+                                                   const QString& interfaceName, int metric) {
+    std::vector<RouteResult> results;
+    results.reserve(routes.size());
+    std::vector<os::ForwardEntry> entries;
+    std::vector<std::size_t> sent;  // the result each entry answers
+    const unsigned interfaceIndex = os::InterfaceIndex(interfaceName);
+    for (const RouteEntry& route : routes) {
+        RouteResult& result = results.emplace_back();
+        result.route = route;
+        const std::optional<std::uint32_t> destination = ParseDottedQuad(route.destination);
+        const std::optional<std::uint32_t> mask = ParseDottedQuad(route.mask);
+        const std::optional<int> prefixLength = mask ? PrefixLengthOfMask(*mask) : std::nullopt;
+        if (!destination || !prefixLength || (*destination & *mask) != *destination) continue;
+        if (interfaceIndex == 0) {
+            result.outcome = RouteOutcome::Refused;
+            result.error = ENODEV;
+            continue;
+        }
+        os::ForwardEntry& entry = entries.emplace_back();
+        entry.destination = *destination;
+        entry.prefixLength = *prefixLength;
+        entry.interfaceIndex = interfaceIndex;
+        entry.metric = metric;
+        entry.protocol = os::kRouteProtocolStatic;
+        sent.push_back(results.size() - 1);
+    }
+    const std::vector<int> statuses = os::AddForwardEntries(entries);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        RouteResult& result = results[sent[i]];
+        result.error = statuses[i];
+        result.outcome = statuses[i] == 0 ? RouteOutcome::Added : RouteOutcome::Refused;
+    }
+    return results;
 }

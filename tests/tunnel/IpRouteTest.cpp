@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
+#include <cerrno>
 #include <mutex>
 
 #include "TunnelTestSupport.h"
@@ -100,4 +101,51 @@ TEST_F(IpRouteTest, ADuplicateRouteReportsTheKernelsAnswer) {
     DebugLines log;
     EXPECT_FALSE(IpRoute("198.51.100.7", "255.255.255.255", "172.16.0.10", "172.16.0.10", 5));
     EXPECT_EQ(log.Lines(), QStringList{"IpRoute: 不能加入 (198.51.100.7), dwStatus = 17."});
+}
+
+TEST_F(IpRouteTest, AListOfRoutesReportsEachRoutesResult) {
+    DebugLines log;
+    const std::vector<RouteEntry> routes = {
+        {"198.51.100.0", "255.255.255.0"}, {"010.0.0.0", "255.0.0.0"},  // ten, not eight
+        {"192.0.2.0", "255.255.255.0x"},                                // not a dotted mask
+        {"192.0.2.7", "255.255.255.255"},                               // a host route
+        {"192.0.2.0", "255.0.255.0"},                                   // no prefix
+        {"10.1.2.3", "255.255.0.0"},                                    // bits outside the mask
+        {"198.51.100.0", "255.255.255.0"},                              // already there
+        {"203.0.113.0 ", "255.255.255.0"},                              // a space
+        {"203.0.113.0", "255.255.255.0"},
+    };
+    const std::vector<RouteResult> results = AddRoutesThroughInterface(routes, "ppp0");
+    ASSERT_EQ(results.size(), routes.size());
+    const struct {
+        RouteOutcome outcome;
+        int error;
+    } expected[] = {
+        {RouteOutcome::Added, 0},        {RouteOutcome::Added, 0},   {RouteOutcome::Invalid, 0},
+        {RouteOutcome::Added, 0},        {RouteOutcome::Invalid, 0}, {RouteOutcome::Invalid, 0},
+        {RouteOutcome::Refused, EEXIST}, {RouteOutcome::Invalid, 0}, {RouteOutcome::Added, 0},
+    };
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        EXPECT_EQ(results[i].route, routes[i]) << i;
+        EXPECT_EQ(results[i].outcome, expected[i].outcome) << i;
+        EXPECT_EQ(results[i].error, expected[i].error) << i;
+    }
+    QStringList installed = RoutesOf("ppp0");
+    installed.sort();
+    EXPECT_EQ(installed, (QStringList{"10.0.0.0/8 proto static scope link",
+                                      "172.16.0.1 proto kernel scope link src 172.16.0.10",
+                                      "192.0.2.7 proto static scope link",
+                                      "198.51.100.0/24 proto static scope link",
+                                      "203.0.113.0/24 proto static scope link"}));
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+TEST_F(IpRouteTest, AListThroughAMissingInterfaceIsRefusedRouteByRoute) {
+    const std::vector<RouteResult> results = AddRoutesThroughInterface(
+        {{"198.51.100.0", "255.255.255.0"}, {"198.51.100.0", "255.255.255.0x"}}, "ppp7");
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].outcome, RouteOutcome::Refused);
+    EXPECT_EQ(results[0].error, ENODEV);
+    EXPECT_EQ(results[1].outcome, RouteOutcome::Invalid);
+    EXPECT_TRUE(AddRoutesThroughInterface({}, "ppp0").empty());
 }

@@ -52,9 +52,9 @@ TEST(PeersFile, OffersWhatTheEntryAcceptsAndNeverRedials) {
     // CHAP, MS-CHAP and MS-CHAP v2 with or without encryption; a failed dial ends the call.
     for (const int optionSet : {kOptionSetAllTraffic, kOptionSetGameRoutesOnly}) {
         const QByteArray text = PeersFileText("/usr/sbin/pptp", "vpn.example", optionSet);
-        for (const char* option : {"refuse-chap", "refuse-mschap", "refuse-mschap-v2",
-                                   "require-mppe", "nomppe", "persist", "maxfail", "holdoff",
-                                   "demand", "require-pap"})
+        for (const char* option :
+             {"refuse-chap", "refuse-mschap", "refuse-mschap-v2", "require-mppe", "nomppe",
+              "persist", "maxfail", "holdoff", "demand", "require-pap"})
             EXPECT_FALSE(text.contains(QByteArray(option))) << option;
         EXPECT_TRUE(text.contains("\nrefuse-pap\n"));
         EXPECT_TRUE(text.contains("\nrefuse-eap\n"));

@@ -212,10 +212,9 @@ TEST_F(RasQuillnetTest, ServersOfferingWhatTheEntryAcceptsBringTheLinkUp) {
         const char* encryption;
         bool up;
     } cases[] = {
-        {"chap", "none", true},          {"chap", "optional", true},
-        {"mschap", "none", true},        {"mschap", "optional", true},
-        {"mschap-v2", "none", true},     {"mschap-v2", "optional", true},
-        {"pap", "optional", false},      {"eap", "optional", false},
+        {"chap", "none", true},       {"chap", "optional", true},  {"mschap", "none", true},
+        {"mschap", "optional", true}, {"mschap-v2", "none", true}, {"mschap-v2", "optional", true},
+        {"pap", "optional", false},   {"eap", "optional", false},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.auth) + '/' + c.encryption;
@@ -225,8 +224,8 @@ TEST_F(RasQuillnetTest, ServersOfferingWhatTheEntryAcceptsBringTheLinkUp) {
         EXPECT_EQ(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly),
                   c.up)
             << name;
-        EXPECT_EQ(boxes.Texts(), c.up ? std::vector<QString>{}
-                                      : std::vector<QString>{kDialOtherFailureMessage})
+        EXPECT_EQ(boxes.Texts(),
+                  c.up ? std::vector<QString>{} : std::vector<QString>{kDialOtherFailureMessage})
             << name;
         const std::optional<int> pid = os::LivePidFromFile(PidFile());
         link_.HangUp();
@@ -297,7 +296,7 @@ TEST_F(RasQuillnetTest, ALinkWhosePppdEndedIsNoLongerConnected) {
         EXPECT_FALSE(link_.HangUp());
         EXPECT_FALSE(link_.WatchLink().IsOpen());
         EXPECT_TRUE(watch.HasEnded());  // the caller's watch outlives the link's handle
-        QFile::remove(PidFile());  // a killed pppd leaves its pid file behind
+        QFile::remove(PidFile());       // a killed pppd leaves its pid file behind
     }
     qunsetenv("LARKWAY_STANDIN_PPPD_DROP_AFTER_MS");
     EXPECT_EQ(Reported("dropped").size(), 1);
@@ -307,8 +306,7 @@ TEST_F(RasQuillnetTest, HangingUpAnEndedLinkNeverSignalsTheProcessThatReusedItsN
     REQUIRE_NET_SANDBOX();
     const int result = RunAsInitOfNewPidNamespace([this] {
         CRasQuillnet link;
-        if (!link.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly))
-            return 1;
+        if (!link.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly)) return 1;
         const std::optional<int> pppd = os::LivePidFromFile(PidFile());
         if (!pppd) return 2;
         // pppd dies; as the namespace's first process we collect it, which frees its number.

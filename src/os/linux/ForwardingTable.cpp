@@ -43,18 +43,15 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-int AddForwardEntry(const ForwardEntry& entry) {
+// Sends one route and reads the kernel's acknowledgement: 0 or the error number.
+int SendRoute(int fd, const ForwardEntry& entry, std::uint32_t sequence) {
     if (entry.prefixLength < 0 || entry.prefixLength > 32) return EINVAL;
-    NetlinkSocket socket;
-    if (socket.fd() < 0) return errno;
 
     RouteRequest request{};
     request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
     request.header.nlmsg_type = RTM_NEWROUTE;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK | NLM_F_CREATE | NLM_F_EXCL;
-    request.header.nlmsg_seq = 1;
+    request.header.nlmsg_seq = sequence;
     request.route.rtm_family = AF_INET;
     request.route.rtm_dst_len = static_cast<unsigned char>(entry.prefixLength);
     request.route.rtm_table = RT_TABLE_MAIN;
@@ -75,14 +72,14 @@ int AddForwardEntry(const ForwardEntry& entry) {
 
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(socket.fd(), &request, request.header.nlmsg_len, 0,
+    if (::sendto(fd, &request, request.header.nlmsg_len, 0,
                  reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0)
         return errno;
 
     // The kernel answers with one acknowledgement carrying the result.
     alignas(nlmsghdr) char reply[4096];
     for (;;) {
-        const ssize_t n = ::recv(socket.fd(), reply, sizeof reply, 0);
+        const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -90,13 +87,33 @@ int AddForwardEntry(const ForwardEntry& entry) {
         int left = static_cast<int>(n);
         for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
-            if (header->nlmsg_seq != request.header.nlmsg_seq) continue;
+            if (header->nlmsg_seq != sequence) continue;
             if (header->nlmsg_type == NLMSG_ERROR) {
                 const auto* answer = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
                 return -answer->error;
             }
         }
     }
+}
+
+}  // namespace
+
+int AddForwardEntry(const ForwardEntry& entry) {
+    return AddForwardEntries({entry}).front();
+}
+
+std::vector<int> AddForwardEntries(const std::vector<ForwardEntry>& entries) {
+    NetlinkSocket socket;
+    if (socket.fd() < 0) {
+        const int error = errno;
+        return std::vector<int>(entries.size(), error);
+    }
+    std::vector<int> results;
+    results.reserve(entries.size());
+    std::uint32_t sequence = 0;
+    for (const ForwardEntry& entry : entries)
+        results.push_back(SendRoute(socket.fd(), entry, ++sequence));
+    return results;
 }
 
 }  // namespace os

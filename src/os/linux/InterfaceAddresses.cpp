@@ -31,4 +31,10 @@ bool ListIPv4Addresses(std::vector<InterfaceAddress>& addresses, int* error) {
     return true;
 }
 
+unsigned InterfaceIndex(const QString& interfaceName) {
+    const QByteArray name = interfaceName.toLocal8Bit();
+    if (name.isEmpty() || name.size() >= IF_NAMESIZE) return 0;
+    return ::if_nametoindex(name.constData());
+}
+
 }  // namespace os

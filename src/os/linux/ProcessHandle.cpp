@@ -69,8 +69,8 @@ bool ProcessHandle::WaitForEnd(int timeLimitMs) const {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeLimitMs, 0));
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd watch{fd_, POLLIN, 0};
         const int ready = ::poll(&watch, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
         if (ready > 0) return true;
