@@ -2,26 +2,17 @@
 
 #include <optional>
 
-#include "os/DialUp.h"
 #include "tunnel/DottedQuad.h"
 #include "tunnel/HostsRestore.h"
 #include "tunnel/IpRoute.h"
-#include "tunnel/PeersFile.h"
 #include "tunnel/RouteInstaller.h"
 #include "tunnel/RouteList.h"
-#include "tunnel/TunnelSettings.h"
 
 namespace {
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(250);
 // The routes carry no metric of their own, as routes added by hand.
 constexpr int kRouteMetric = 0;
-
-QString PidFilePath(const TunnelSettings& settings) {
-    QString directory = settings.pidDirectory;
-    if (!directory.endsWith(u'/')) directory += u'/';
-    return directory + QStringLiteral("ppp-") + kEntryName.toString() + QStringLiteral(".pid");
-}
 
 }  // namespace
 
@@ -39,7 +30,6 @@ bool LocalTunnel::Dial(const DialRequest& request) {
         abandoned_ = false;
         linkEnded_ = false;
     }
-    const TunnelSettings settings = ReadTunnelSettings();
     const QStringList preDialAddresses = FindLocalAddresses();
     const bool up =
         link_.Connect(request.serverAddress, request.userName, request.password, request.optionSet);
@@ -54,11 +44,12 @@ bool LocalTunnel::Dial(const DialRequest& request) {
         link_.HangUp();
         return false;
     }
-    LinkMarks marks{PidFilePath(settings), FindTunnelAddress(preDialAddresses)};
+    const LinkMarks marks{std::make_shared<const os::ProcessHandle>(link_.WatchLink()),
+                          FindTunnelAddress(preDialAddresses)};
     {
         std::lock_guard lock(mutex_);
         tunnelAddress_ = marks.tunnelAddress;
-        pidFile_ = marks.pidFile;
+        pppd_ = marks.pppd;
     }
     StartWatcher(marks);
     return true;
@@ -114,23 +105,20 @@ void LocalTunnel::RestoreHosts() {
 }
 
 void LocalTunnel::Shutdown(std::chrono::milliseconds limit) {
-    QString pidFile;
+    std::shared_ptr<const os::ProcessHandle> pppd;
     {
         std::lock_guard lock(mutex_);
         shutDown_ = true;
         if (dialing_) abandoned_ = true;
-        pidFile = pidFile_;
+        pppd = pppd_;
     }
     StopWatcher();
-    const std::optional<int> pppd =
-        link_.IsConnected() ? os::LivePidFromFile(pidFile) : std::optional<int>();
-    link_.HangUp();
-    if (pppd) os::WaitForProcessEnd(*pppd, static_cast<int>(limit.count()));
+    if (link_.HangUp() && pppd) pppd->WaitForEnd(static_cast<int>(limit.count()));
     ::RestoreHosts();
 }
 
 bool LocalTunnel::LinkStillThere(const LinkMarks& marks) {
-    if (!os::LivePidFromFile(marks.pidFile)) return false;
+    if (!marks.pppd || marks.pppd->HasEnded()) return false;
     return marks.tunnelAddress.isEmpty() || FindLocalAddresses().contains(marks.tunnelAddress);
 }
 

@@ -2,13 +2,16 @@
 // The tunnel port done in this process: the dial-up link (CRasQuillnet over pppd), the game's
 // routes written straight into the forwarding table, and the hosts file restore. It needs root
 // for all three. While a link is held, a watcher thread looks every quarter second whether the
-// link's pppd is still running and the tunnel's address still present.
+// link's pppd (held by a pidfd) still runs and the tunnel's address is still there.
 
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include "os/ProcessHandle.h"
 
 #include "app/TunnelPort.h"
 #include "tunnel/RasQuillnet.h"
@@ -33,7 +36,7 @@ public:
 private:
     // What tells that the held link is still there.
     struct LinkMarks {
-        QString pidFile;        // the pid file pppd keeps while it holds the link
+        std::shared_ptr<const os::ProcessHandle> pppd;  // the pppd keeping the link
         QString tunnelAddress;  // empty when the link gave no new "172." address
     };
     static bool LinkStillThere(const LinkMarks& marks);
@@ -53,5 +56,5 @@ private:
     bool abandoned_ = false;
     bool shutDown_ = false;
     QString tunnelAddress_;
-    QString pidFile_;
+    std::shared_ptr<const os::ProcessHandle> pppd_;  // of the last link that came up
 };

@@ -20,23 +20,23 @@ struct DialRequest {
 };
 
 // One well-formed route entry of the game and whether it went into the routing table.
-struct RouteResult {
+struct InstalledRoute {
     QString destination;
     QString mask;
     bool installed = false;
 
-    friend bool operator==(const RouteResult&, const RouteResult&) = default;
+    friend bool operator==(const InstalledRoute&, const InstalledRoute&) = default;
 };
 
 struct RouteReport {
     // False when the link gave this computer no new "172." address: then no route was tried.
     bool tunnelAddressFound = false;
     // Every well-formed entry of the route key, in file order (malformed entries are skipped).
-    std::vector<RouteResult> routes;
+    std::vector<InstalledRoute> routes;
 
     int FailedCount() const {
         int failed = 0;
-        for (const RouteResult& route : routes) failed += route.installed ? 0 : 1;
+        for (const InstalledRoute& route : routes) failed += route.installed ? 0 : 1;
         return failed;
     }
 };

@@ -174,6 +174,20 @@ TEST_F(ConnectionNetTest, ADroppedLinkIsNoticedAndRedialledWithItsRoutes) {
     EXPECT_TRUE(boxes_.Texts().empty());
 }
 
+TEST_F(ConnectionNetTest, ATunnelAddressThatGoesAwayIsADroppedLink) {
+    controller_->ConnectCommand();
+    ASSERT_TRUE(SettleIn(State::Connected));
+    const std::optional<int> first = LinkPid();
+    ASSERT_TRUE(first);
+    // pppd still runs, but the link's address is gone: nothing goes through it any more.
+    ASSERT_EQ(RunProgram("ip", {"addr", "flush", "dev", "ppp0"}), 0);
+    ASSERT_TRUE(scheduler_->PumpUntil(
+        [&] { return view_.statuses.contains(kTextRedialing.arg(1)); }, kHangLimitMs));
+    ASSERT_TRUE(SettleIn(State::Connected));
+    EXPECT_TRUE(os::WaitForProcessEnd(*first, 5000));  // the old pppd was hung up
+    EXPECT_EQ(RouteDevice("198.51.100.5"), "ppp0");
+}
+
 TEST_F(ConnectionNetTest, FailedRedialsLeaveTheDisconnectedState) {
     controller_->ConnectCommand();
     ASSERT_TRUE(SettleIn(State::Connected));
