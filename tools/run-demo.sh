@@ -2,41 +2,120 @@
 # Runs the client against local stand-ins: the devservice on loopback (demo account, node
 # list) and test hosts that answer ICMP echoes with chosen delays, all inside a network
 # namespace this script creates, so every latency the player sees is a real measurement and
-# no packet leaves the machine. Cleans up when the client ends.
+# no packet leaves the machine.
 #
-# Needs root for the namespace (re-runs itself through sudo). Uses the caller's display, or
-# Xvfb when there is none (then screenshots are written to the path it prints).
+#   tools/run-demo.sh [--build DIR]          the client on your display (Xvfb when there is none)
+#   tools/run-demo.sh --tour [--build DIR]   unattended on Xvfb: the cases below, each checked
+#
+# However the client or the script ends (a signal included), nothing of the demo stays: no
+# process, namespace, interface or file. Needs root for the namespace (re-runs itself
+# through sudo).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR "$0" "$@"
 fi
 
-"$top/tools/install-deps.sh"
+usage() { echo "usage: $0 [--tour] [--build DIR]"; }
+tour=0
 build="$top/build"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tour) tour=1 ;;
+    --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; build=$(realpath -m "$2"); shift ;;
+    -h|--help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  shift
+done
+
+"$top/tools/install-deps.sh"
+[ -f "$build/CMakeCache.txt" ] ||
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target larkway devservice tun_echo_host -j "$(nproc)"
 
+say() { echo "run-demo: $*"; }
 ns="larkway-demo-$$"
 run=$(mktemp -d /tmp/larkway-demo.XXXXXX)
 chmod 755 "$run"
-pids=()
+pids=()      # what the script started outside the namespace (the virtual display)
+ns_pids=()   # every process started or seen in the namespace, for the leftover check
+display_number=""
+shot=""
+
+# Everything inside the namespace is the demo's: the client, the service, the test hosts and
+# whatever they started. SIGTERM first, then SIGKILL for what is still there after 5 s.
+end_namespace_processes() {
+  [ -e "/run/netns/$ns" ] || return 0
+  local left
+  left=$(ip netns pids "$ns" 2>/dev/null || true)
+  [ -n "$left" ] || return 0
+  kill -TERM $left 2>/dev/null || true
+  for _ in $(seq 50); do
+    left=$(ip netns pids "$ns" 2>/dev/null || true)
+    [ -n "$left" ] || return 0
+    sleep 0.1
+  done
+  kill -KILL $left 2>/dev/null || true
+  for _ in $(seq 20); do
+    [ -n "$(ip netns pids "$ns" 2>/dev/null || true)" ] || return 0
+    sleep 0.1
+  done
+}
+
+# What the demo made that must be gone once it has ended; prints each leftover.
+leftovers() {
+  local found=0 pid
+  for pid in "${pids[@]}" "${ns_pids[@]}"; do
+    kill -0 "$pid" 2>/dev/null && { echo "process $pid"; found=1; }
+  done
+  ip netns list 2>/dev/null | grep -qw "$ns" && { echo "namespace $ns"; found=1; }
+  ip link show lkdemo0 >/dev/null 2>&1 && { echo "interface lkdemo0"; found=1; }
+  local path
+  for path in "/run/netns/$ns" "/etc/netns/$ns" "$run" ${shot:+"$shot"} \
+              ${display_number:+"/tmp/.X$display_number-lock" "/tmp/.X11-unix/X$display_number"}; do
+    [ -e "$path" ] && { echo "file $path"; found=1; }
+  done
+  return $found
+}
+
 cleanup() {
+  local status=$?
   trap '' INT TERM  # a second signal must not cut the clean-up short
+  if [ -e "/run/netns/$ns" ]; then
+    # shellcheck disable=SC2207
+    ns_pids+=($(ip netns pids "$ns" 2>/dev/null || true))
+  fi
+  end_namespace_processes
+  local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   ip netns del "$ns" 2>/dev/null || true
-  rm -rf "/etc/netns/$ns" "$run"
+  rm -rf "/etc/netns/$ns" "$run" ${shot:+"$shot"}
+  if [ "$tour" = 1 ]; then
+    local left
+    if left=$(leftovers); then
+      say "nothing of the demo is left."
+    else
+      say "left behind after the demo:"
+      echo "$left" | sed 's/^/  /' >&2
+      status=1
+    fi
+  fi
+  exit "$status"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 in_ns() { ip netns exec "$ns" "$@"; }
-wait_for_line() {  # file pattern: waits up to 10 s for a line matching pattern
-  for _ in $(seq 100); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  echo "run-demo: timed out waiting for $1" >&2; return 1
+wait_for_line() {  # file pattern [seconds]: waits for a line matching pattern
+  local tenths=$(( ${3:-10} * 10 ))
+  for _ in $(seq "$tenths"); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  say "timed out waiting for '$2' in $1" >&2; return 1
 }
 
+# ---- the stand-ins ---------------------------------------------------------
 # The namespace: loopback only, and a resolver on loopback so no name lookup leaves it.
 ip netns add "$ns"
 mkdir -p "/etc/netns/$ns"
@@ -44,60 +123,266 @@ echo "nameserver 127.0.0.1" > "/etc/netns/$ns/resolv.conf"
 in_ns ip link set lo up
 
 # The accelerator nodes: test hosts on a TUN device with varied delays, one never answering.
-in_ns "$build/tests/fixtures/tun_echo_host" --dev lkdemo0 --address 10.77.0.1/24 \
+# Started straight through `ip netns exec` (no shell between), so $! is the program itself.
+ip netns exec "$ns" "$build/tests/fixtures/tun_echo_host" --dev lkdemo0 --address 10.77.0.1/24 \
   --host 10.77.0.11=9ms --host 10.77.0.12=23ms --host 10.77.0.13=47ms \
   --host 10.77.0.14=118ms --host 10.77.0.15=silent --lifetime 3600 > "$run/hosts.log" 2>&1 &
-pids+=($!)
+ns_pids+=($!)
 wait_for_line "$run/hosts.log" ready
 
 # The service: the shipped demo data with a node list of the test hosts.
+node_addresses="10.77.0.11 10.77.0.12 10.77.0.13 10.77.0.14 10.77.0.15"
 mkdir "$run/service"
 cp -a "$top/devservice/data/." "$run/service/"
 printf '%s' "上海电信一区-10.77.0.11-1-sh-1,2,3,19-x-0:上海电信二区-10.77.0.12-1-sh-1,19-x-0:\
 北京联通一区-10.77.0.13-1-bj-1,2,19-x-0:北京联通二区-10.77.0.13-1-bj-2,19-x-0:\
 广州移动专线-10.77.0.14-1-gz-19-x-0:香港国际线路-10.77.0.15-1-hk-3,19-x-0" > "$run/service/nodes.txt"
 date +%Y%m%d%H%M%S > "$run/service/stamp.txt"
-in_ns "$build/devservice/devservice" --port 0 --data "$run/service" > "$run/service.out" 2>&1 &
-pids+=($!)
+ip netns exec "$ns" "$build/devservice/devservice" --port 0 --data "$run/service" \
+  > "$run/service.out" 2>&1 &
+ns_pids+=($!)
 wait_for_line "$run/service.out" '^[0-9]'
 port=$(head -n 1 "$run/service.out")
-
-# The program directory: what the build ships, with settings that point at the service.
-mkdir "$run/app"
-cp -a "$build/stage/." "$run/app/"
 service="127.0.0.1:$port"
-sed -i -e "s|^WebHost=.*|WebHost=$service|" -e "s|^SupportSite=.*|SupportSite=$service|" \
-  -e "s|^LocationSite=.*|LocationSite=$service|" -e "s|^MessengerSite=.*|MessengerSite=$service|" \
-  -e "s|^UpdaterPublicKey=.*|UpdaterPublicKey=$(cat "$top/devservice/data/demo-updater.pub")|" \
-  "$run/app/setting.ini"
 
-# A display: the caller's, or a virtual one.
-shot=""
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  display=":$((90 + $$ % 9))"
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$run/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY="$display"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  shot=/tmp/larkway-demo.png
-  echo "run-demo: no display; the client runs on the virtual display $display."
-  echo "run-demo: a screenshot is written to $shot every 2 seconds (view it with any image viewer)."
-  ( while sleep 2; do import -window root "$shot" 2>/dev/null || true; done ) &
-  pids+=($!)
+# The program directory: what the build ships, with settings that point at the service and
+# keep the tunnel's files (peers, pid, hosts) inside the demo's directory.
+mkdir "$run/app" "$run/etc" "$run/peers" "$run/home"
+cp -a "$build/stage/." "$run/app/"
+settings="$run/app/setting.ini"
+set_setting() { sed -i "s|^$1=.*|$1=$2|" "$settings"; }
+set_setting WebHost "$service"
+set_setting SupportSite "$service"
+set_setting LocationSite "$service"
+set_setting MessengerSite "$service"
+set_setting UpdaterPublicKey "$(cat "$top/devservice/data/demo-updater.pub")"
+printf '\n[Tunnel]\nPeersDir=%s\nPidDir=%s\nHostsDir=%s\n' "$run/peers" "$run" "$run/etc" >> "$settings"
+
+# A display: the caller's (not for the tour), or a virtual one. Its number is drawn from a
+# high range, clear of the displays other programs tend to take; Xvfb's lock settles a tie.
+client_env=()
+start_virtual_display() {
+  local number pid
+  for _ in $(seq 20); do
+    number=$((200 + RANDOM % 600))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    : > "$run/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+      3> "$run/display" > "$run/xvfb.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+      [ -s "$run/display" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$run/display" ]; then
+      pids+=("$pid")
+      display_number=$number
+      export DISPLAY=":$number"
+      unset WAYLAND_DISPLAY
+      client_env+=(QT_QPA_PLATFORM=xcb)
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  say "Xvfb did not start:" >&2; cat "$run/xvfb.log" >&2; exit 1
+}
+if [ "$tour" = 1 ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  start_virtual_display
+  say "the client runs on the virtual display $DISPLAY."
+else
+  # The client gets a home of its own below; the caller's X authority stays reachable.
+  if [ -z "${XAUTHORITY:-}" ]; then
+    for home in "$HOME" "$(getent passwd "${SUDO_USER:-root}" | cut -d: -f6)"; do
+      [ -f "$home/.Xauthority" ] && { export XAUTHORITY="$home/.Xauthority"; break; }
+    done
+  fi
+  # A Wayland socket is found through XDG_RUNTIME_DIR, which the client gets anew below.
+  case "${WAYLAND_DISPLAY:-}" in
+    ""|/*) ;;
+    *) export WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/${SUDO_UID:-0}}/$WAYLAND_DISPLAY" ;;
+  esac
 fi
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$run/xdg}"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$run/xdg"
+for name in DISPLAY XAUTHORITY WAYLAND_DISPLAY; do
+  [ -n "${!name:-}" ] && client_env+=("$name=${!name}")
+done
 
-echo "run-demo: service on http://$service, test hosts 10.77.0.11-15 (one silent)."
-echo "run-demo: demo account: user demo, password demo123."
-cd "$run/app"
-# The client's debug log is off by default; the demo shows the measured latencies from it.
-in_ns env DISPLAY="${DISPLAY:-}" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-  QT_LOGGING_RULES="larkway.debug.debug=true" QT_FORCE_STDERR_LOGGING=1 ./larkway 2> "$run/client.log" &
-client=$!
-pids+=($client)
-tail -n +1 -f "$run/client.log" 2>/dev/null | grep --line-buffered "network check" &
-pids+=($!)
-status=0
-wait "$client" || status=$?
-echo "run-demo: the client ended with exit code $status."
+# ---- the client --------------------------------------------------------------
+client=""
+client_log=""
+runs=0
+# Starts the client in the namespace with its debug log on (the demo shows the measured
+# latencies from it), in a home of the demo's own so no file of it stays behind.
+start_client() {
+  runs=$((runs + 1))
+  client_log="$run/client-$runs.log"
+  ip netns exec "$ns" env -C "$run/app" -u WAYLAND_DISPLAY -u XAUTHORITY "${client_env[@]}" \
+    XDG_RUNTIME_DIR="$run/xdg" HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" \
+    XDG_CACHE_HOME="$run/home/.cache" QTWEBENGINE_DISABLE_SANDBOX=1 \
+    QT_LOGGING_RULES="larkway.debug.debug=true" QT_FORCE_STDERR_LOGGING=1 \
+    ./larkway 2> "$client_log" &
+  client=$!
+  ns_pids+=("$client")
+}
+client_running() { kill -0 "$client" 2>/dev/null; }
+# The client's exit code once it has ended, into $client_status.
+client_status=""
+collect_client() { client_status=0; wait "$client" || client_status=$?; }
+lateness_line() { grep -m 1 "window thread: worst timer lateness" "$client_log" || true; }
+
+# ---- the tour ----------------------------------------------------------------
+# A case sets the service up, starts the client and runs its steps in order; a step that
+# fails (non-zero) fails the case and the tour. New steps (log in, pick a game, connect)
+# are functions like these, added to a case's list.
+step_timeout=30
+login_window=""
+
+xdo() { xdotool "$@"; }
+visible_windows() { xdo search --onlyvisible --pid "$client" 2>/dev/null || true; }
+# A button of the login window from its layout: left top width height.
+login_button() { grep "^$1=" "$settings" | cut -d= -f2- | cut -d, -f3-6 | tr , ' '; }
+# The login window: the client's window that holds the login window's buttons (its message
+# boxes are smaller).
+find_login_window() {
+  local window x y w h width height
+  read -r x y w h < <(login_button IDC_BUTTON_LOGIN)
+  for window in $(visible_windows); do
+    eval "$(xdo getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
+    width=$WIDTH height=$HEIGHT
+    if [ "$width" -ge $((x + w)) ] && [ "$height" -ge $((y + h)) ]; then
+      echo "$window"; return 0
+    fi
+  done
+  return 1
+}
+
+step_login_window_shown() {
+  for _ in $(seq $((step_timeout * 10))); do
+    login_window=$(find_login_window || true)
+    [ -n "$login_window" ] && { say "  the login window is shown."; return 0; }
+    client_running || { say "  the client ended before showing a window." >&2; return 1; }
+    sleep 0.1
+  done
+  say "  no window after ${step_timeout} s." >&2; return 1
+}
+
+step_latencies_shown() {
+  local pattern="network check: addresses measured" line address
+  wait_for_line "$client_log" "$pattern" "$step_timeout" || return 1
+  line=$(grep -m 1 "$pattern" "$client_log")
+  say "  ${line#*larkway.debug: }"
+  for address in $node_addresses; do
+    echo "$line" | grep -Eq "$address [0-9]+ ms" || { say "  $address was not measured." >&2; return 1; }
+  done
+  echo "$line" | grep -q "10.77.0.15 250 ms" || { say "  the silent node did not measure as no reply." >&2; return 1; }
+}
+
+# A message box of the check (a window of the client other than the login window): shows its
+# title, answers it.
+step_message_box_answered() {
+  local box="" login
+  for _ in $(seq $((step_timeout * 10))); do
+    login=$(find_login_window || true)
+    box=$(visible_windows | grep -vx "${login:-none}" | head -n 1 || true)
+    [ -n "$box" ] && break
+    client_running || { say "  the client ended before its message box." >&2; return 1; }
+    sleep 0.1
+  done
+  [ -n "$box" ] || { say "  no message box after ${step_timeout} s." >&2; return 1; }
+  say "  message box: \"$(xdo getwindowname "$box")\"; answering it."
+  xdo windowfocus --sync "$box" key Return
+  for _ in $(seq 50); do
+    visible_windows | grep -qx "$box" || return 0
+    sleep 0.1
+  done
+  say "  the message box stayed open." >&2; return 1
+}
+
+# Closes the login window with its close button, as a player would.
+step_login_window_closed() {
+  local x y w h
+  read -r x y w h < <(login_button IDC_BUTTON_CLOSE)
+  xdo mousemove --window "$login_window" $((x + w / 2)) $((y + h / 2)) click 1
+  for _ in $(seq $((step_timeout * 10))); do
+    client_running || break
+    sleep 0.1
+  done
+  client_running && { say "  the client did not end after its window was closed." >&2; return 1; }
+  collect_client
+  say "  the client ended with exit code $client_status."
+  [ "$client_status" = 0 ]
+}
+
+# The service as the next case meets it: healthy, or stalling every page.
+service_healthy() { set_setting WebHost "$service"; set_setting ReceiveTimeout 60; }
+service_stalled() { set_setting WebHost "$service/fault/stall"; set_setting ReceiveTimeout 2; }
+
+failures=0
+# tour_case TITLE SERVICE STEP...
+tour_case() {
+  local title=$1 setup=$2
+  shift 2
+  say "case: $title"
+  "$setup"
+  start_client
+  local step ok=1
+  for step in "$@"; do
+    "$step" || { ok=0; break; }
+  done
+  if client_running; then
+    kill -TERM "$client" 2>/dev/null || true
+    collect_client
+  fi
+  local lateness
+  lateness=$(lateness_line)
+  [ -n "$lateness" ] && say "  ${lateness#*larkway.debug: }"
+  if [ "$ok" = 0 ]; then
+    failures=$((failures + 1))
+    say "  FAILED; the client's log:" >&2
+    sed 's/^/    /' "$client_log" >&2
+  fi
+}
+
+if [ "$tour" = 1 ]; then
+  say "tour: service on http://$service, test hosts 10.77.0.11-15 (one silent)."
+  tour_case "first start: the node list is fetched and every node measured" service_healthy \
+    step_login_window_shown step_latencies_shown step_login_window_closed
+  tour_case "stalled service: the check gives up with its message" service_stalled \
+    step_message_box_answered step_login_window_shown step_login_window_closed
+  tour_case "next start: the node list again, measured again" service_healthy \
+    step_login_window_shown step_latencies_shown step_login_window_closed
+  [ "$failures" = 0 ] || { say "tour: $failures case(s) failed."; exit 1; }
+  say "tour: every case passed."
+  exit 0
+fi
+
+# ---- the interactive demo ------------------------------------------------------
+if [ -n "$display_number" ]; then
+  shot=/tmp/larkway-demo.png
+  say "a screenshot is written to $shot every 2 seconds (view it with any image viewer)."
+fi
+say "service on http://$service, test hosts 10.77.0.11-15 (one silent)."
+say "demo account: user demo, password demo123."
+start_client
+printed=0
+next_shot=0
+show_check_lines() {
+  local total
+  total=$(wc -l < "$client_log")
+  [ "$total" -gt "$printed" ] || return 0
+  sed -n "$((printed + 1)),${total}p" "$client_log" | grep "network check" || true
+  printed=$total
+}
+while client_running; do
+  show_check_lines
+  if [ -n "$shot" ] && [ "$SECONDS" -ge "$next_shot" ]; then
+    import -window root "$shot" 2>/dev/null || true
+    next_shot=$((SECONDS + 2))
+  fi
+  sleep 0.2
+done
+show_check_lines
+collect_client
+say "the client ended with exit code $client_status."
