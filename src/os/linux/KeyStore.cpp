@@ -88,7 +88,8 @@ bool KeyStore::Write(const std::vector<std::pair<QString, KeyValue>>& values) co
         if (value.type == KeyValueType::String &&
             (value.data.contains('\n') || value.data.contains('\r')))
             return false;
-        auto it = std::find_if(stored.begin(), stored.end(), [&](const StoredValue& s) {
+        // clang 14 cannot capture a structured binding.
+        auto it = std::find_if(stored.begin(), stored.end(), [&name = name](const StoredValue& s) {
             return s.name.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (it != stored.end())
