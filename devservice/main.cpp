@@ -169,25 +169,26 @@ void Handle(const Options& options, const Pages& pages, const httplib::Request& 
     }
     if (fault == Fault::Trickle) {
         const auto body = std::make_shared<std::string>(std::move(reply.body));
-        res.set_content_provider(
-            body->size(), reply.contentType,
-            [body](size_t offset, size_t, httplib::DataSink& sink) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000) /
-                                            kTrickleBytesPerSecond);
-                // A client that has gone ends the reply.
-                return sink.is_writable() && sink.write(body->data() + offset, 1);
-            });
+        res.set_content_provider(body->size(), reply.contentType,
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1000) /
+                                                                 kTrickleBytesPerSecond);
+                                     // A client that has gone ends the reply.
+                                     return sink.is_writable() &&
+                                            sink.write(body->data() + offset, 1);
+                                 });
         return;
     }
     if (fault == Fault::HalfBody) {
         const auto body = std::make_shared<std::string>(std::move(reply.body));
-        res.set_content_provider(
-            body->size(), reply.contentType,
-            [body](size_t offset, size_t, httplib::DataSink& sink) {
-                // Returning false closes the connection short of the announced length.
-                if (offset == 0 && body->size() > 1) return sink.write(body->data(), body->size() / 2);
-                return false;
-            });
+        res.set_content_provider(body->size(), reply.contentType,
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     // Returning false closes the connection short of the announced
+                                     // length.
+                                     if (offset == 0 && body->size() > 1)
+                                         return sink.write(body->data(), body->size() / 2);
+                                     return false;
+                                 });
         return;
     }
     res.set_content(reply.body, reply.contentType.c_str());

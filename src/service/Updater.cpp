@@ -23,7 +23,6 @@ void ShowError(const QString& text) {
     ShowMessageBox(text, kProgramTitle, MsgIcon::Error, MsgButtons::Ok);
 }
 
-
 }  // namespace
 
 int DownloadUpdater() {

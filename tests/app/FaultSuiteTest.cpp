@@ -58,8 +58,8 @@ struct FaultCase {
     const char* fault;  // devservice's --fault; "none": a healthy service; "half-stamp": only
                         // the stamp page breaks off half-way
     Path path;
-    QString box;        // the one message the user sees (the updater's after its two notices)
-    int result;         // CheckAccount / DownloadUpdater; the network state after a check
+    QString box;  // the one message the user sees (the updater's after its two notices)
+    int result;   // CheckAccount / DownloadUpdater; the network state after a check
     int nodeCount;
     Seti seti;
     QString ipver;
@@ -68,12 +68,14 @@ struct FaultCase {
     int seconds;           // how long the case takes with the short time-outs
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.fault; }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.fault;
+}
 
 // Rows by path: what each fault leaves there.
 FaultCase Account(const char* fault, QString box, int result, int seconds = 1) {
-    return {fault, Path::AccountCheck, box, result, 0, Seti::Absent, {}, UpdateExe::Absent, 0,
-            seconds};
+    return {fault, Path::AccountCheck, box, result, 0, Seti::Absent,
+            {},    UpdateExe::Absent,  0,   seconds};
 }
 FaultCase FirstRun(const char* fault, QString box, int state, int nodes, Seti seti,
                    int seconds = 1) {
@@ -81,13 +83,13 @@ FaultCase FirstRun(const char* fault, QString box, int state, int nodes, Seti se
 }
 FaultCase Cached(const char* fault, QString box, int state, int nodes, Seti seti, QString ipver,
                  int seconds = 1) {
-    return {fault, Path::CachedListCheck, box, state, nodes, seti, ipver, UpdateExe::Absent, 0,
-            seconds};
+    return {fault, Path::CachedListCheck, box, state,  nodes, seti,
+            ipver, UpdateExe::Absent,     0,   seconds};
 }
 FaultCase Update(const char* fault, QString box, UpdateExe update, qsizetype size = -1,
                  int seconds = 1) {
-    return {fault, Path::Updater, box, update == UpdateExe::Ran ? 1 : 0, 0, Seti::Absent, {},
-            update, size, seconds};
+    return {fault,  Path::Updater, box,    update == UpdateExe::Ran ? 1 : 0, 0, Seti::Absent, {},
+            update, size,          seconds};
 }
 
 const QString kOldStamp = QString::fromLatin1(kStamp);
@@ -164,10 +166,14 @@ const FaultCase kCases[] = {
 
 const char* PathName(Path path) {
     switch (path) {
-        case Path::AccountCheck: return "AccountCheck";
-        case Path::FirstRunCheck: return "FirstRunCheck";
-        case Path::CachedListCheck: return "CachedListCheck";
-        case Path::Updater: return "Updater";
+        case Path::AccountCheck:
+            return "AccountCheck";
+        case Path::FirstRunCheck:
+            return "FirstRunCheck";
+        case Path::CachedListCheck:
+            return "CachedListCheck";
+        case Path::Updater:
+            return "Updater";
     }
     return "?";
 }
@@ -207,7 +213,10 @@ protected:
         QStringList arguments{"--stall-seconds", "10"};
         const QByteArray fault = c.fault;
         if (fault == "half-stamp")
-            arguments << "--fault" << "half-body" << "--fault-page" << "IsUpdateIp.html";
+            arguments << "--fault"
+                      << "half-body"
+                      << "--fault-page"
+                      << "IsUpdateIp.html";
         else if (fault != "none")
             arguments << "--fault" << c.fault;
         service_ = std::make_unique<DevServiceProcess>(arguments);
@@ -255,7 +264,8 @@ protected:
                 StartNetworkCheck(std::make_shared<StatusRecorder>());
                 EXPECT_TRUE(WaitForWorkers(HangGuard())) << "the check did not end";
                 return NetworkState();
-            case Path::Updater: return DownloadUpdater();
+            case Path::Updater:
+                return DownloadUpdater();
         }
         return -100;
     }
@@ -292,8 +302,12 @@ TEST_P(FaultSuiteTest, ShowsItsMessageAndLeavesItsState) {
     // What is left behind.
     EXPECT_EQ(NodeTable::Instance().NodeCount(), c.nodeCount);
     switch (c.seti) {
-        case Seti::Absent: EXPECT_FALSE(QFile::exists(dir_.FilePath("seti.dat"))); break;
-        case Seti::Cached: EXPECT_EQ(dir_.ReadFile("seti.dat"), cache_); break;
+        case Seti::Absent:
+            EXPECT_FALSE(QFile::exists(dir_.FilePath("seti.dat")));
+            break;
+        case Seti::Cached:
+            EXPECT_EQ(dir_.ReadFile("seti.dat"), cache_);
+            break;
         case Seti::Served: {
             NodeTable::Instance().Reset();
             ASSERT_TRUE(NodeTable::Instance().ReadNodeCache());
@@ -311,7 +325,9 @@ TEST_P(FaultSuiteTest, ShowsItsMessageAndLeavesItsState) {
     const QString updateExe = dir_.FilePath("update.exe");
     const QString mark = dir_.FilePath("update.exe.ran");
     switch (c.update) {
-        case UpdateExe::Absent: EXPECT_FALSE(QFile::exists(updateExe)); break;
+        case UpdateExe::Absent:
+            EXPECT_FALSE(QFile::exists(updateExe));
+            break;
         case UpdateExe::SavedNotRun: {
             ASSERT_TRUE(QFile::exists(updateExe));
             if (c.updateSize > 0) EXPECT_EQ(QFileInfo(updateExe).size(), c.updateSize);
@@ -320,7 +336,9 @@ TEST_P(FaultSuiteTest, ShowsItsMessageAndLeavesItsState) {
             EXPECT_FALSE(QFile::exists(mark)) << "a refused updater ran";
             break;
         }
-        case UpdateExe::Ran: EXPECT_TRUE(WaitForFile(mark, std::chrono::seconds(10))); break;
+        case UpdateExe::Ran:
+            EXPECT_TRUE(WaitForFile(mark, std::chrono::seconds(10)));
+            break;
     }
 }
 

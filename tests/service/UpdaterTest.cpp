@@ -254,7 +254,8 @@ TEST_F(UpdaterTest, WeakPublicKeyTrustsNoForgedUpdater) {
         SCOPED_TRACE(weak);
         WriteSetting(u"Service", u"UpdaterPublicKey", QString::fromLatin1(weak));
         for (int r = 0; r < kSmallOrderEncodings; ++r) {
-            const QByteArray forged = Forged(kUpdaterScript, KeyFromHex(QString::fromLatin1(kWeakKeys[r])));
+            const QByteArray forged =
+                Forged(kUpdaterScript, KeyFromHex(QString::fromLatin1(kWeakKeys[r])));
             service_.WriteDataFile("update.exe", forged);
             EXPECT_EQ(DownloadUpdater(), 0) << "trailer point " << kWeakKeys[r];
             ExpectSavedButRefused(forged.size());
@@ -317,7 +318,8 @@ TEST(UpdateSignature, WeakAndNonCanonicalKeysAreRefusedWhenRead) {
         EXPECT_FALSE(IsSignedUpdate(SignUpdate(kUpdaterScript, kTestPrivateKey), key));
         // No forged trailer verifies against it, whichever small-order point it carries.
         for (int r = 0; r < kSmallOrderEncodings; ++r)
-            EXPECT_FALSE(IsSignedUpdate(Forged(kUpdaterScript, KeyFromHex(QString::fromLatin1(kWeakKeys[r]))), key))
+            EXPECT_FALSE(IsSignedUpdate(
+                Forged(kUpdaterScript, KeyFromHex(QString::fromLatin1(kWeakKeys[r]))), key))
                 << "trailer point " << kWeakKeys[r];
     }
     const QByteArray good = PublicKeyOf(kTestPrivateKey);
