@@ -137,7 +137,9 @@ TEST_F(ConnectionControllerTest, TheConnectCommandChecksInItsOrder) {
                 EXPECT_EQ(tunnel.dials[0].password, "secret");
                 EXPECT_EQ(tunnel.dials[0].optionSet, 1);
             }
-            if (!c.status.isEmpty()) EXPECT_EQ(view.Status(), c.status);
+            if (!c.status.isEmpty()) {
+                EXPECT_EQ(view.Status(), c.status);
+            }
             controller.Shutdown();
         }
     }
@@ -290,6 +292,20 @@ TEST_F(ConnectionControllerTest, TheProgressBarIsPacedByWindowTimers) {
     scheduler_->RunPosted();
     EXPECT_EQ(Controller().CurrentState(), State::Connected);
     EXPECT_EQ(view_.progress.back(), 94);
+}
+
+TEST_F(ConnectionControllerTest, TheNodeIsTakenByItsNameNotItsPlace) {
+    scheduler_ = std::make_shared<ManualScheduler>(ManualScheduler::Workers::Held);
+    view_.nodeText = "慢线乙";
+    boxes_.QueueAnswer(MsgAnswer::Yes);
+    Controller().ConnectCommand();
+    // The table is regrouped while the dial waits for its worker.
+    LoadNodes(u"慢线乙-198.51.100.99-1-c-7-x-5:电信快线-198.51.100.7-1-a-7-x-248");
+    scheduler_->RunHeldWorkers();
+    scheduler_->RunPosted();
+    ASSERT_EQ(tunnel_.dials.size(), 1u);
+    EXPECT_EQ(tunnel_.dials[0].serverAddress, "198.51.100.9");
+    EXPECT_EQ(Controller().LastUsedNode(), (NodeChoice{"198.51.100.9", "慢线乙"}));
 }
 
 TEST_F(ConnectionControllerTest, ASecondConnectPressWhileDialingIsIgnored) {

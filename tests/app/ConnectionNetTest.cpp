@@ -83,7 +83,9 @@ protected:
         const std::optional<int> pid = LinkPid();
         controller_.reset();
         tunnel_.HangUp();
-        if (pid) EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
+        if (pid) {
+            EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));
+        }
         QFile::remove(PidFile());
         EXPECT_TRUE(WaitUntil([] { return !InterfaceExists("ppp0"); }, 5000));
         EXPECT_TRUE(QDir(dir_.FilePath("peers")).isEmpty());
