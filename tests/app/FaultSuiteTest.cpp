@@ -60,36 +60,56 @@ struct FaultCase {
     Path path;
     QString box;  // the one message the user sees (the updater's after its two notices)
     int result;   // CheckAccount / DownloadUpdater; the network state after a check
-    int nodeCount;
-    Seti seti;
+    int nodeCount = 0;
+    Seti seti = Seti::Absent;
     QString ipver;
-    UpdateExe update;
-    qsizetype updateSize;  // of the saved update.exe; -1: the served file's size
-    int seconds;           // how long the case takes with the short time-outs
+    UpdateExe update = UpdateExe::Absent;
+    qsizetype updateSize = 0;  // of the saved update.exe; 0: not looked at
+    int seconds = 1;           // how long the case takes with the short time-outs
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.fault;
 }
 
-// Rows by path: what each fault leaves there.
+// Rows by path: what each fault leaves there; the other paths' state stays untouched.
 FaultCase Account(const char* fault, QString box, int result, int seconds = 1) {
-    return {fault, Path::AccountCheck, box, result, 0, Seti::Absent,
-            {},    UpdateExe::Absent,  0,   seconds};
+    return {.fault = fault,
+            .path = Path::AccountCheck,
+            .box = box,
+            .result = result,
+            .seconds = seconds};
 }
 FaultCase FirstRun(const char* fault, QString box, int state, int nodes, Seti seti,
                    int seconds = 1) {
-    return {fault, Path::FirstRunCheck, box, state, nodes, seti, {}, UpdateExe::Absent, 0, seconds};
+    return {.fault = fault,
+            .path = Path::FirstRunCheck,
+            .box = box,
+            .result = state,
+            .nodeCount = nodes,
+            .seti = seti,
+            .seconds = seconds};
 }
 FaultCase Cached(const char* fault, QString box, int state, int nodes, Seti seti, QString ipver,
                  int seconds = 1) {
-    return {fault, Path::CachedListCheck, box, state,  nodes, seti,
-            ipver, UpdateExe::Absent,     0,   seconds};
+    return {.fault = fault,
+            .path = Path::CachedListCheck,
+            .box = box,
+            .result = state,
+            .nodeCount = nodes,
+            .seti = seti,
+            .ipver = ipver,
+            .seconds = seconds};
 }
-FaultCase Update(const char* fault, QString box, UpdateExe update, qsizetype size = -1,
+FaultCase Update(const char* fault, QString box, UpdateExe update, qsizetype size = 0,
                  int seconds = 1) {
-    return {fault,  Path::Updater, box,    update == UpdateExe::Ran ? 1 : 0, 0, Seti::Absent, {},
-            update, size,          seconds};
+    return {.fault = fault,
+            .path = Path::Updater,
+            .box = box,
+            .result = update == UpdateExe::Ran ? 1 : 0,
+            .update = update,
+            .updateSize = size,
+            .seconds = seconds};
 }
 
 const QString kOldStamp = QString::fromLatin1(kStamp);
@@ -155,8 +175,8 @@ const FaultCase kCases[] = {
     Update("stall-body", kDownloadFailed, UpdateExe::Absent),
     Update("empty", kDownloadFailed, UpdateExe::Absent),
     // A page in place of the updater is saved, fails its signature and is not started.
-    Update("error500", {}, UpdateExe::SavedNotRun, 0),
-    Update("bom", {}, UpdateExe::SavedNotRun, 0),
+    Update("error500", {}, UpdateExe::SavedNotRun),
+    Update("bom", {}, UpdateExe::SavedNotRun),
     Update("oversize", {}, UpdateExe::SavedNotRun, 204799),
     Update("big-headers", kDownloadFailed, UpdateExe::Absent),
     Update("trickle", kDownloadFailed, UpdateExe::Absent, 0, kTrickle),
@@ -338,6 +358,7 @@ TEST_P(FaultSuiteTest, ShowsItsMessageAndLeavesItsState) {
         }
         case UpdateExe::Ran:
             EXPECT_TRUE(WaitForFile(mark, std::chrono::seconds(10)));
+            EXPECT_FALSE(QFileInfo(updateExe).isExecutable()) << "the saved copy never runs";
             break;
     }
 }
