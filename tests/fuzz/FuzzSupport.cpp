@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
+namespace {
+std::unique_ptr<QTemporaryDir> g_workDir;
+}  // namespace
+
 void FuzzFail(const char* file, int line, const char* condition, const QString& detail) {
+    // The input reproduces the failure; the working directory goes with the process.
+    if (g_workDir) g_workDir->remove();
     std::fprintf(stderr, "\n*** wrong result at %s:%d\n    check: %s\n    %s\n", file, line,
                  condition, detail.toUtf8().constData());
     std::fflush(stderr);
@@ -36,7 +42,7 @@ std::vector<QByteArray> SplitInput(const uint8_t* data, size_t size, int count) 
 }
 
 QString FuzzWorkDir() {
-    static std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir>& dir = g_workDir;
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkway-fuzz-XXXXXX"));
         if (!dir->isValid()) {
@@ -45,8 +51,8 @@ QString FuzzWorkDir() {
             std::exit(2);
         }
         QDir::setCurrent(dir->path());
-        // Removed at a normal exit; a crash leaves it for the post-mortem.
-        std::atexit([] { dir.reset(); });
+        // Removed at a normal exit and after a wrong result; a crash leaves it behind.
+        std::atexit([] { g_workDir.reset(); });
     }
     return dir->path() + u'/';
 }

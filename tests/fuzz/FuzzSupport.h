@@ -28,7 +28,7 @@ inline constexpr char kPartSeparator = '\xFF';
 std::vector<QByteArray> SplitInput(const uint8_t* data, size_t size, int count);
 
 // A directory of this process's own, made the current directory on the first call and
-// removed when the process exits normally. Ends with '/'.
+// removed when the process exits normally or stops on a wrong result. Ends with '/'.
 QString FuzzWorkDir();
 
 void WriteWholeFile(const QString& path, QByteArrayView bytes);

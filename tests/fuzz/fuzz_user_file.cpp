@@ -78,7 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (items[i] != current) expectedGames << items[i];
     bool plain = Plain(address, kUserNodeAddressMaxBytes) && Plain(name, kUserNodeNameMaxBytes);
     for (const QString& game : expectedGames) plain = plain && Plain(game, kUserGameMaxBytes);
-    if (!plain || text.size() >= kUserFileMaxBytes) return 0;
+    if (!plain) return 0;
+    qsizetype wholeBytes = 1 + os::UnicodeToAnsi(address).size() + 1 + os::UnicodeToAnsi(name).size() + 1;
+    for (const QString& game : expectedGames) wholeBytes += os::UnicodeToAnsi(game).size() + 1;
+    if (wholeBytes > kUserFileMaxBytes) {
+        // Too long: recent games are dropped, never the current game or the node.
+        qsizetype next = 0;
+        for (const QString& game : read->recentGames) {
+            while (next < expectedGames.size() && expectedGames[next] != game) ++next;
+            FUZZ_CHECK(next < expectedGames.size(), QStringLiteral("%1 read back, never written").arg(Shown(game)));
+            ++next;
+        }
+        FUZZ_CHECK(!read->recentGames.isEmpty() && read->recentGames.first() == current &&
+                       read->lastNodeAddress == address && read->lastNodeName == name,
+                   QStringLiteral("a long text lost the current game or the node"));
+        return 0;
+    }
     const UserFileContent expected{expectedGames, address, name};
     FUZZ_CHECK(*read == expected,
                QStringLiteral("written %1 # %2 ; %3, read %4 # %5 ; %6")
