@@ -1,6 +1,7 @@
 #include "ui/CAboutDlg.h"
 
 #include <QFont>
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 
@@ -38,7 +39,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     // The framework's link control: the address underlined, opened in the default browser.
     auto* link = new QPushButton(SiteUrl(), this);
     link->setObjectName(QString::number(kIdSiteLink));
-    link->setGeometry(DluRect(37, 34, 90, 14));
     link->setFlat(true);
     link->setAutoDefault(false);
     link->setCursor(Qt::PointingHandCursor);
@@ -46,6 +46,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
         "QPushButton { color: #0645ad; text-decoration: underline; border: none;"
         " text-align: left; padding: 0; background: transparent; }"));
     connect(link, &QPushButton::clicked, this, [] { OpenPageInBrowser(SiteUrl()); });
+    // The whole address is shown, also when it is longer than the template's place for it.
+    QRect linkRect = DluRect(37, 34, 90, 14);
+    linkRect.setWidth(std::max(linkRect.width(), link->sizeHint().width()));
+    link->setGeometry(linkRect);
 }
 
 CAboutDlg::~CAboutDlg() = default;

@@ -9,7 +9,7 @@ class QLabel;
 class QPushButton;
 
 inline const QString kAboutVersionText = QStringLiteral("Larkway  Version 5.5");
-inline const QString kAboutSecondLine = QStringLiteral("网络游戏加速器 · 版权所有 (C) Larkway");
+inline const QString kAboutSecondLine = QStringLiteral("网络游戏加速器");
 
 class CAboutDlg : public QDialog {
     Q_OBJECT

@@ -44,6 +44,7 @@ CDailogIPList::CDailogIPList(QWidget* parent)
     list_->setObjectName("node_list");
     list_->setGeometry(14, 48, 437, 172);
     list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(24);
     list_->horizontalHeader()->setStretchLastSection(false);
     list_->horizontalHeader()->setSectionsClickable(false);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
