@@ -1,6 +1,9 @@
 #include "app/LocalTunnel.h"
 
-#include <optional>
+#include <vector>
+
+#include "core/DebugLog.h"
+#include "os/InterfaceAddresses.h"
 
 #include "tunnel/DottedQuad.h"
 #include "tunnel/HostsRestore.h"
@@ -11,8 +14,16 @@
 namespace {
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(250);
-// The routes carry no metric of their own, as routes added by hand.
-constexpr int kRouteMetric = 0;
+
+// The interface that holds the address; empty when no interface does (any more).
+QString InterfaceCarrying(const QString& address) {
+    if (address.isEmpty()) return {};
+    std::vector<os::InterfaceAddress> addresses;
+    os::ListIPv4Addresses(addresses);
+    for (const os::InterfaceAddress& entry : addresses)
+        if (FormatDottedQuad(entry.address) == address) return entry.interfaceName;
+    return {};
+}
 
 }  // namespace
 
@@ -86,16 +97,16 @@ RouteReport LocalTunnel::InstallRoutes(const QString& routeKey) {
         tunnelAddress = tunnelAddress_;
     }
     const std::vector<RouteEntry> entries = ReadRouteList(routeKey);
-    report.tunnelAddressFound = !tunnelAddress.isEmpty();
+    const QString interfaceName = InterfaceCarrying(tunnelAddress);
+    report.tunnelAddressFound = !interfaceName.isEmpty();
     if (!report.tunnelAddressFound) return report;
-    for (const RouteEntry& entry : entries) {
-        const std::optional<std::uint32_t> destination = ParseDottedQuad(entry.destination);
-        const std::optional<std::uint32_t> mask = ParseDottedQuad(entry.mask);
-        if (!destination || !mask || !PrefixLengthOfMask(*mask)) continue;
-        // Through our own end of the point-to-point link: the route goes out of its interface.
-        const bool installed = IpRoute(FormatDottedQuad(*destination), FormatDottedQuad(*mask),
-                                       tunnelAddress, tunnelAddress, kRouteMetric);
-        report.routes.push_back({entry.destination, entry.mask, installed});
+    for (const RouteResult& result : AddRoutesThroughInterface(entries, interfaceName)) {
+        if (result.outcome == RouteOutcome::Invalid) continue;  // skipped, as the list says
+        if (result.outcome == RouteOutcome::Refused)
+            LARKWAY_DEBUG() << "InstallRoutes:" << result.route.destination << result.route.mask
+                            << "refused, error" << result.error;
+        report.routes.push_back(
+            {result.route.destination, result.route.mask, result.outcome == RouteOutcome::Added});
     }
     return report;
 }

@@ -135,6 +135,28 @@ TEST_F(ConnectionNetTest, LinkUpRoutesTheGameThroughTheTunnel) {
     EXPECT_TRUE(WaitUntil([] { return !InterfaceExists("ppp0"); }, 5000));
 }
 
+TEST_F(ConnectionNetTest, ARouteTheKernelRefusesIsToldOnTheStatusLine) {
+    // Another interface already has one of the game's networks.
+    ASSERT_TRUE(AddTunInterface("tun9", "10.9.0.2/24"));
+    ASSERT_EQ(RunProgram("ip", {"route", "add", "203.0.113.0/24", "dev", "tun9"}), 0);
+    controller_->ConnectCommand();
+    ASSERT_TRUE(SettleIn(State::Connected));
+    EXPECT_EQ(view_.Status(), kTextRoutesMissing.arg(kNode).arg(1));
+    EXPECT_EQ(RouteDevice("198.51.100.5"), "ppp0");
+    EXPECT_EQ(RouteDevice("203.0.113.77"), "tun9");
+    RunProgram("ip", {"link", "del", "tun9"});
+}
+
+TEST_F(ConnectionNetTest, ALinkWithoutATunnelAddressIsToldOnTheStatusLine) {
+    qputenv("LARKWAY_STANDIN_PPPD_ADDRESS", "10.66.0.10");
+    controller_->ConnectCommand();
+    const bool connected = SettleIn(State::Connected);
+    qunsetenv("LARKWAY_STANDIN_PPPD_ADDRESS");
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(view_.Status(), kTextNoTunnelAddress.arg(kNode));
+    EXPECT_EQ(RouteDevice("198.51.100.5"), QString());
+}
+
 TEST_F(ConnectionNetTest, LinkNotUpShowsTheLinksMessageThenTheFailure) {
     Mode("auth-fail");
     std::vector<QString> boxesAtFailure;
