@@ -1,7 +1,9 @@
 #include "app/LoginSequence.h"
 
+#include <memory>
+
 #include "core/MessageBoxPort.h"
-#include "os/ProcessExit.h"
+#include "core/ProcessEnd.h"
 #include "service/AccountCheck.h"
 #include "service/AccountStore.h"
 #include "service/Updater.h"
@@ -22,7 +24,6 @@ void LoginSequence::Login() {
         ~Release() { flag = false; }
     } release{busy_};
 
-    AccountReply reply;
     const QString userName = view_.UserNameText().left(kLoginTextChars);
     const QString password = view_.PasswordText().left(kLoginTextChars);
     const bool remember = view_.RememberChecked();
@@ -37,7 +38,18 @@ void LoginSequence::Login() {
         return;
     }
     view_.SetStatusText(kTextLoggingIn);
-    if (!CheckAccount(userName, password, reply)) {
+    // Shared with the worker, which may outlive this press when the window is closed.
+    struct Check {
+        AccountReply reply;
+        int accepted = 0;
+    };
+    const auto check = std::make_shared<Check>();
+    if (!view_.WaitFor([check, userName, password] {
+            check->accepted = CheckAccount(userName, password, check->reply);
+        }))
+        return;
+    const AccountReply& reply = check->reply;
+    if (!check->accepted) {
         view_.SetStatusText(reply.messageText);
         return;
     }
@@ -53,8 +65,9 @@ void LoginSequence::Login() {
 
     if (reply.updateFlag) {
         view_.SetStatusText(kTextUpdateAvailable);
-        DownloadUpdater();
-        os::ExitNow(0);
+        // Whatever the download gives, or when the window is closed meanwhile, the program ends.
+        view_.WaitFor([] { DownloadUpdater(); });
+        EndProcess(0);
     }
     RememberAccount(remember ? userName : QString(), remember ? password : QString());
     view_.CloseWithOk();

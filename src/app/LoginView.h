@@ -2,6 +2,7 @@
 // The login window as the login sequence sees it. Called on the window's thread.
 
 #include <QString>
+#include <functional>
 
 class LoginView {
 public:
@@ -18,4 +19,8 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     // Ends the window with success.
     virtual void CloseWithOk() = 0;
+    // Runs `work` off the window's thread while the window waits for it, painting, its input
+    // held, its close button still working. False when the window ended during the wait: the
+    // sequence then stops, and `work` runs on alone, so it must own what it touches.
+    virtual bool WaitFor(std::function<void()> work) = 0;
 };

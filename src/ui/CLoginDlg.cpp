@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "core/MessageBoxPort.h"
 #include "app/NetworkCheck.h"
@@ -15,6 +16,7 @@
 #include "ui/GuiThread.h"
 #include "ui/OpenPage.h"
 #include "ui/PumpMessages.h"
+#include "ui/WorkerWait.h"
 
 namespace {
 
@@ -96,8 +98,12 @@ CSkinButton* CLoginDlg::AddButton(int id, QRect templateRect) {
 }
 
 void CLoginDlg::setVisible(bool visible) {
-    if (visible && !initialised_) OnInitDialog();
+    const bool first = visible && !initialised_;
+    if (first) OnInitDialog();
     CSkinDialog::setVisible(visible);
+    // The rest of the initialisation waits on the network: it runs once the window is up
+    // and painting.
+    if (first) QTimer::singleShot(0, this, &CLoginDlg::RunStartUpSteps);
 }
 
 void CLoginDlg::OnInitDialog() {
@@ -113,9 +119,25 @@ void CLoginDlg::OnInitDialog() {
     LayoutButton(*homeButton_, "IDC_HOME");
     LayoutButton(*rechargeButton_, "cz_online");
     setWindowIcon(AppIcon());
+    // Until the remembered account is in the boxes, a press of login would find them empty.
+    startUpHold_ = std::make_unique<InputHold>(*this, AnsweringWidgets());
+}
+
+void CLoginDlg::RunStartUpSteps() {
     netCheckLink_ = std::make_shared<LoginNetCheckLink>(this);
-    StartNetworkCheck(netCheckLink_);
+    // The decision's stamp request can stall for the time-outs: it runs on a worker.
+    if (!WaitOnWorker(*this, [link = netCheckLink_] { StartNetworkCheck(link); },
+                      AnsweringWidgets()))
+        return;  // closed meanwhile
     sequence_.LoadRememberedAccount();
+    startUpHold_.reset();
+    startUpDone_ = true;
+}
+
+QWidgetList CLoginDlg::AnsweringWidgets() const { return {closeButton_, minimizeButton_}; }
+
+bool CLoginDlg::WaitFor(std::function<void()> work) {
+    return WaitOnWorker(*this, std::move(work), AnsweringWidgets());
 }
 
 QString CLoginDlg::UserNameText() const { return userNameBox_->text(); }

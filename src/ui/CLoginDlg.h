@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class NetCheckView;
+class InputHold;
 
 class CLoginDlg : public CSkinDialog, public LoginView {
     Q_OBJECT
@@ -38,9 +39,13 @@ public:
     explicit CLoginDlg(QWidget* parent = nullptr);
     ~CLoginDlg() override;
 
-    // The dialog's initialisation: skin, network check, remembered account. Runs once, the
-    // first time the window is shown.
+    // The dialog's initialisation, run once, the first time the window is shown: the skin
+    // before the window appears; then, from its event loop with its input held, the start-up
+    // decision of the network check (its stamp request waits on a worker) and the remembered
+    // account.
     void OnInitDialog();
+    // True once the start-up decision and the remembered account are done.
+    bool StartUpDone() const { return startUpDone_; }
 
     // The values a successful login gathered, for the main window.
     const LoginRecord& Record() const { return sequence_.Record(); }
@@ -56,6 +61,7 @@ public:
     void FocusPassword() override;
     void SetStatusText(const QString& text) override;
     void CloseWithOk() override;
+    bool WaitFor(std::function<void()> work) override;
 
     // What the network check asks of the window (on the GUI thread).
     void CreateProgressBar();
@@ -75,6 +81,9 @@ protected:
 
 private:
     CSkinButton* AddButton(int id, QRect templateRect);
+    void RunStartUpSteps();
+    // What still answers while the window waits: closing and minimising.
+    QWidgetList AnsweringWidgets() const;
 
     CSkinButton* loginButton_;
     CSkinButton* closeButton_;
@@ -89,6 +98,8 @@ private:
     QLabel* statusLine_;
     QPointer<QProgressBar> progressBar_;
     bool initialised_ = false;
+    bool startUpDone_ = false;
+    std::unique_ptr<InputHold> startUpHold_;
     LoginSequence sequence_{*this};
     std::shared_ptr<NetCheckView> netCheckLink_;
 };

@@ -47,6 +47,13 @@ QString DemoPublicKey() {
     return QString::fromLatin1(file.readAll().trimmed());
 }
 
+// Waits, serving the window's event loop, until the window's start-up steps are done (the
+// network check's decision and the remembered account run once it is shown).
+void WaitForStartUp(CLoginDlg& window) {
+    for (int i = 0; i < 500 && !window.StartUpDone(); ++i) QTest::qWait(20);
+    ASSERT_TRUE(window.StartUpDone()) << "the window's start-up steps did not end";
+}
+
 // Lets the start-up workers finish while the GUI thread keeps serving their calls.
 void DrainWorkers() {
     for (int i = 0; i < 300 && !WaitForWorkers(0ms); ++i) QTest::qWait(20);
@@ -76,6 +83,7 @@ protected:
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        WaitForStartUp(*window);
         return window;
     }
 
@@ -235,6 +243,7 @@ TEST_F(LoginWindowTest, TheFirstRunShowsItsTextAndProgressThenTheDoneText) {
     });
     poll.start(1);
     window->show();
+    WaitForStartUp(*window);
     DrainWorkers();
     poll.stop();
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), kTextFirstNetworkCheck), statuses.end());
@@ -292,7 +301,7 @@ void WhenLoginWindowOpens(const std::function<void(CLoginDlg&)>& act) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         auto* window = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
-        if (window && WaitForWorkers(0ms)) {
+        if (window && window->StartUpDone() && WaitForWorkers(0ms)) {
             timer->stop();
             timer->deleteLater();
             act(*window);

@@ -1,0 +1,290 @@
+// The real program, ended again and again at random moments while its start-up check runs:
+// by the close button, by a login, or by a signal. Every run must end with exit code 0.
+//
+// The program runs on a virtual X display (Xvfb) and is driven with xdotool, against the
+// devservice and ICMP test hosts on a TUN device, all inside this test's own network
+// namespace. LARKWAY_EXIT_RUNS sets the number of runs (default 40), LARKWAY_EXIT_SEED the
+// random seed (printed, so a failing sequence can be replayed).
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPoint>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <random>
+#include <sys/prctl.h>
+
+#include "core/NodeTable.h"
+#include "core/Settings.h"
+#include "fakes/NetSandbox.h"
+#include "fakes/TestEnvironment.h"
+#include "fixtures/TunEchoHostProcess.h"
+#include "os/TextCodec.h"
+#include "service/AccountStore.h"
+#include "service/DevServiceProcess.h"
+
+namespace {
+
+// The login window's close and login buttons in the shipped skin (window pixels).
+const QPoint kCloseButton(337, 16);
+const QPoint kLoginButton(261, 203);
+
+// Named hosts with varied delays and two silent ones, then a long list of quick ones that
+// keep the survey writing the node table all the time: the cache path's survey takes about
+// 2 s, the fetch path's a little more.
+const QStringList kHosts{"10.77.0.11=9ms",  "10.77.0.12=23ms", "10.77.0.13=47ms",
+                         "10.77.0.14=118ms", "10.77.0.15=silent", "10.77.0.16=silent"};
+constexpr int kQuickHosts = 150;  // 10.77.0.20 onwards, answering after --default
+const char kQuickDelay[] = "3ms";
+
+QString NodeList() {
+    QStringList nodes{"上海电信一区-10.77.0.11-1-sh-1,2,3,19-x-0", "上海电信二区-10.77.0.12-1-sh-1,19-x-0",
+                      "北京联通一区-10.77.0.13-1-bj-1,2,19-x-0",   "广州移动专线-10.77.0.14-1-gz-19-x-0",
+                      "香港国际线路-10.77.0.15-1-hk-3,19-x-0",     "台湾国际线路-10.77.0.16-1-tw-3,19-x-0"};
+    for (int i = 0; i < kQuickHosts; ++i)
+        nodes << QString::fromUtf8("测试%1区-10.77.0.%2-1-cs-19-x-0").arg(i + 1).arg(20 + i);
+    return nodes.join(u':');
+}
+
+constexpr int kDefaultRuns = 40;
+constexpr int kWindowWaitMs = 15000;
+constexpr int kEndWaitMs = 15000;
+
+int EnvInt(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+void EndWithParent(QProcess& process) {
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+// Runs a short tool and gives its standard output; empty when it failed or hung.
+QByteArray RunTool(const QString& program, const QStringList& arguments, int timeoutMs = 5000) {
+    QProcess process;
+    EndWithParent(process);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// A virtual X display for the test's lifetime.
+class VirtualDisplay {
+public:
+    // Tries display numbers well away from the ones people use; -displayfd prints the
+    // number once the server is ready.
+    bool Start(QString* error) {
+        std::mt19937 random(std::random_device{}());
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const QString name = ":" + QString::number(300 + random() % 600);
+            EndWithParent(xvfb_);
+            xvfb_.start("Xvfb", {name, "-displayfd", "1", "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp", "-noreset"});
+            if (!xvfb_.waitForStarted(5000)) break;
+            while (!xvfb_.canReadLine() && xvfb_.waitForReadyRead(10000)) {
+            }
+            if (xvfb_.canReadLine()) {
+                name_ = ":" + QString::fromLatin1(xvfb_.readLine().trimmed());
+                return true;
+            }
+            xvfb_.kill();  // that display is taken: try another
+            xvfb_.waitForFinished();
+        }
+        *error = "Xvfb did not start";
+        return false;
+    }
+    ~VirtualDisplay() {
+        if (xvfb_.state() == QProcess::NotRunning) return;
+        xvfb_.terminate();  // lets it remove its lock file
+        if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
+        xvfb_.waitForFinished();
+    }
+    QString Name() const { return name_; }
+
+private:
+    QProcess xvfb_;
+    QString name_;
+};
+
+enum class Check { FirstRun, StampChanged, CacheCurrent };
+enum class Way { CloseButton, Login, Terminate, Interrupt, HangUp };
+
+const char* Name(Check check) {
+    switch (check) {
+        case Check::FirstRun: return "first run";
+        case Check::StampChanged: return "stamp changed";
+        default: return "cache current";
+    }
+}
+const char* Name(Way way) {
+    switch (way) {
+        case Way::CloseButton: return "close button";
+        case Way::Login: return "login";
+        case Way::Terminate: return "SIGTERM";
+        case Way::Interrupt: return "SIGINT";
+        default: return "SIGHUP";
+    }
+}
+
+class ExitLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_NET_SANDBOX();
+        for (const char* tool : {"Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh)";
+        QString error;
+        ASSERT_TRUE(display_.Start(&error)) << error.toStdString();
+        qputenv("DISPLAY", display_.Name().toLatin1());  // for xdotool
+        TunEchoHostProcess::Options hosts;
+        hosts.hosts = kHosts;
+        hosts.fallback = kQuickDelay;
+        hosts.lifetimeSeconds = 3600;
+        ASSERT_TRUE(hosts_.Start(hosts, &error)) << error.toStdString();
+        ASSERT_TRUE(service_.IsRunning());
+
+        // The program directory: what the build ships, pointed at the local service.
+        const QDir stage(StageDir());
+        RunTool("cp", {"-a", stage.path() + "/.", dir_.Path()}, 30000);
+        ASSERT_TRUE(QFile::exists(dir_.FilePath("larkway")));
+        service_.WriteDataFile("nodes.txt", NodeList().toUtf8());
+        service_.UseForService();
+        WriteSetting(u"Service", u"SupportSite", service_.HostAndPort());
+        ASSERT_TRUE(config_.isValid() && runtime_.isValid());
+        QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+        AccountStore::Save("demo", "demo123");  // the login button then logs in as it stands
+
+        // A complete cache to start the cache paths from.
+        NodeTable::Instance().LoadNodeListBytes(os::UnicodeToAnsi(NodeList()));
+        ASSERT_TRUE(NodeTable::Instance().WriteNodeCache(true));
+        QFile::copy(dir_.FilePath("seti.dat"), dir_.FilePath("seti.dat.complete"));
+    }
+
+    void Prepare(Check check, int run) {
+        QFile::remove(dir_.FilePath("seti.dat"));
+        if (check == Check::FirstRun) return;
+        QFile::copy(dir_.FilePath("seti.dat.complete"), dir_.FilePath("seti.dat"));
+        const QString stamp = QString("stamp-%1").arg(run);
+        service_.WriteDataFile("stamp.txt", stamp.toLatin1());
+        WriteSetting(u"Information", u"ipver", check == Check::CacheCurrent ? stamp : "older");
+    }
+
+    // The login window's X id, once it is mapped; empty when the program ended first.
+    QString WaitForWindow(QProcess& program) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWindowWaitMs && program.state() == QProcess::Running) {
+            const QByteArray ids = RunTool("xdotool", {"search", "--onlyvisible", "--name", "^Larkway$"});
+            if (!ids.isEmpty()) return QString::fromLatin1(ids.split('\n').first());
+            QThread::msleep(20);
+        }
+        return {};
+    }
+
+    void Click(const QString& window, QPoint at) {
+        RunTool("xdotool", {"mousemove", "--window", window, QString::number(at.x()),
+                            QString::number(at.y()), "click", "1"});
+    }
+
+    // Ends the program the given way; the login is pressed again while the window still
+    // waits (a press during the start-up decision is not taken).
+    void EndIt(QProcess& program, const QString& window, Way way) {
+        const auto pid = program.processId();
+        switch (way) {
+            case Way::CloseButton: Click(window, kCloseButton); break;
+            case Way::Login:
+                for (int i = 0; i < 30 && program.state() != QProcess::NotRunning; ++i) {
+                    Click(window, kLoginButton);
+                    program.waitForFinished(500);
+                }
+                break;
+            case Way::Terminate: ::kill(pid, SIGTERM); break;
+            case Way::Interrupt: ::kill(pid, SIGINT); break;
+            case Way::HangUp: ::kill(pid, SIGHUP); break;
+        }
+    }
+
+    TempProgramDir dir_;
+    QTemporaryDir config_;
+    QTemporaryDir runtime_;
+    VirtualDisplay display_;
+    TunEchoHostProcess hosts_;
+    DevServiceProcess service_;
+};
+
+TEST_F(ExitLoopTest, EveryWayOutDuringTheStartUpCheckEndsWithCodeZero) {
+    const int runs = EnvInt("LARKWAY_EXIT_RUNS", kDefaultRuns);
+    const unsigned seed = EnvInt("LARKWAY_EXIT_SEED", int(std::random_device{}() & 0x7fffffff));
+    std::mt19937 random(seed);
+    std::printf("exit loop: %d runs, seed %u\n", runs, seed);
+    std::uniform_int_distribution<int> delayMs(0, 1600);
+    const Check checks[] = {Check::FirstRun, Check::StampChanged, Check::CacheCurrent};
+    const Way ways[] = {Way::CloseButton, Way::CloseButton, Way::Login, Way::Login,
+                        Way::Terminate,   Way::Interrupt,   Way::HangUp};
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display_.Name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
+    environment.insert("XDG_CONFIG_HOME", config_.path());
+    // The debug log on: the workers then also use the log while the program ends.
+    environment.insert("QT_LOGGING_RULES", "larkway.debug.debug=true");
+    environment.insert("QT_FORCE_STDERR_LOGGING", "1");
+
+    QElapsedTimer total;
+    total.start();
+    int failures = 0;
+    for (int run = 0; run < runs; ++run) {
+        const Check check = checks[random() % std::size(checks)];
+        const Way way = ways[random() % std::size(ways)];
+        const int delay = delayMs(random);
+        Prepare(check, run);
+
+        QProcess program;
+        EndWithParent(program);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(dir_.Path());
+        program.start(dir_.FilePath("larkway"), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        const QString window = WaitForWindow(program);
+        if (!window.isEmpty()) {
+            QThread::msleep(delay);
+            EndIt(program, window, way);
+        }
+        const bool ended = program.state() == QProcess::NotRunning || program.waitForFinished(kEndWaitMs);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        const bool clean = ended && !window.isEmpty() &&
+                           program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+        if (!clean) {
+            ++failures;
+            ADD_FAILURE() << "run " << run << " (" << Name(check) << ", " << Name(way) << " after "
+                          << delay << " ms): "
+                          << (window.isEmpty() ? "no window; "
+                              : !ended          ? "did not end; "
+                                                : "")
+                          << (program.exitStatus() == QProcess::CrashExit ? "killed by signal "
+                                                                          : "exit code ")
+                          << program.exitCode() << "\n"
+                          << program.readAllStandardError().right(600).toStdString();
+        }
+    }
+    std::printf("exit loop: %d runs in %.1f s (%.2f s a run), %d not clean\n", runs,
+                total.elapsed() / 1000.0, total.elapsed() / 1000.0 / qMax(1, runs), failures);
+}
+
+}  // namespace
