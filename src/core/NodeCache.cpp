@@ -9,10 +9,10 @@
 // written before this rule read back the same (those with a ';' in a field now correctly).
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "core/NodeTable.h"
 #include "os/LeadingInt.h"
+#include "os/ReplaceFile.h"
 #include "os/TextCodec.h"
 
 namespace {
@@ -37,9 +37,9 @@ QByteArray CacheField(QStringView text) { return os::UnicodeToAnsiCut(text, kCac
 
 QString NodeTable::CachePath() { return QStringLiteral("seti.dat"); }
 
-QByteArray NodeTable::CacheTextLocked() const {
+QByteArray NodeTable::CacheTextLocked(int count) const {
     QByteArray text;
-    for (int i = 0; i < nodeCount_; ++i) {
+    for (int i = 0; i < count; ++i) {
         const Node& node = nodes_[i];
         QByteArray record = CacheField(node.serverName) + '-' + CacheField(node.serverAddress) +
                             '-' + CacheField(node.label) + '-' + CacheField(node.serviceList) +
@@ -51,16 +51,18 @@ QByteArray NodeTable::CacheTextLocked() const {
 }
 
 bool NodeTable::WriteNodeCache(bool grouped, std::optional<int> publishCount) {
-    // Written beside the target and renamed over it: a crash never leaves half a cache.
-    QSaveFile file(CachePath());
-    if (!file.open(QIODevice::WriteOnly)) return false;
     std::unique_lock lock(mutex_);
-    if (publishCount) nodeCount_ = std::clamp(*publishCount, 0, static_cast<int>(nodes_.size()));
-    if (grouped) RegroupNodesLocked();
-    QByteArray bytes = CacheTextLocked();
+    const int count = publishCount ? std::clamp(*publishCount, 0, static_cast<int>(nodes_.size()))
+                                   : nodeCount_;
+    if (grouped) RegroupNodesLocked(count);
+    QByteArray bytes = CacheTextLocked(count);
     lock.unlock();
     for (char& byte : bytes) byte = static_cast<char>(static_cast<unsigned char>(byte) + kNodeCacheShift);
-    return file.write(bytes) == bytes.size() && file.commit();
+    // Replaced whole (synced before it takes the name): a crash never leaves half a cache.
+    if (!os::ReplaceFile(CachePath(), bytes)) return false;
+    // The count is published once the cache holds the nodes it counts.
+    if (publishCount) PublishNodeCount(count);
+    return true;
 }
 
 bool NodeTable::ReadNodeCache() {

@@ -48,11 +48,10 @@ void NodeTable::SortAddressTable() {
 
 void NodeTable::RegroupNodes() {
     std::lock_guard lock(mutex_);
-    RegroupNodesLocked();
+    RegroupNodesLocked(nodeCount_);
 }
 
-void NodeTable::RegroupNodesLocked() {
-    const int count = nodeCount_;
+void NodeTable::RegroupNodesLocked(int count) {
     std::vector<Node> regrouped;
     regrouped.reserve(nodes_.size());
     std::vector<bool> taken(count, false);

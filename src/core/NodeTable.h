@@ -70,8 +70,8 @@ public:
 
     // Writes seti.dat in the current directory. With grouped set, the node table is first
     // regrouped so that nodes are written by address, in address order, with their address's
-    // latency. When publishCount is given it is published once the file could be created,
-    // before anything is written. Returns false when the file could not be written.
+    // latency. When publishCount is given, that many nodes are written and the count is
+    // published once the file holds them. Returns false when the file could not be written.
     bool WriteNodeCache(bool grouped, std::optional<int> publishCount = std::nullopt);
     // Reads seti.dat into the tables; false when the file cannot be opened.
     bool ReadNodeCache();
@@ -92,8 +92,10 @@ private:
     NodeTable() = default;
 
     int FindOrAddAddressLocked(int nodeIndex);
-    void RegroupNodesLocked();
-    QByteArray CacheTextLocked() const;
+    // Regroups the first `count` nodes.
+    void RegroupNodesLocked(int count);
+    // The cache text of the first `count` nodes.
+    QByteArray CacheTextLocked(int count) const;
 
     mutable std::mutex mutex_;
     std::vector<Node> nodes_;  // slots filled by the last parse or read

@@ -1,12 +1,12 @@
 #include "os/ProfileFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "os/LeadingInt.h"
+#include "os/ReplaceFile.h"
 #include "os/TextCodec.h"
 
 namespace os {
@@ -281,11 +281,7 @@ bool ProfileFile::WriteString(const QString& path, QStringView section, QStringV
         doc.endsWithNewline = true;
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = Serialize(doc);
-    if (out.write(bytes) != bytes.size()) return false;
-    return out.commit();
+    return ReplaceFile(path, Serialize(doc));
 }
 
 }  // namespace os

@@ -1,8 +1,8 @@
 #include "tunnel/HostsRestore.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "os/ReplaceFile.h"
 #include "tunnel/TunnelSettings.h"
 
 void RestoreHosts() {
@@ -13,17 +13,12 @@ void RestoreHosts() {
 
     QFile backup(backupPath);
     if (!backup.open(QIODevice::ReadOnly)) return;
-    // The copy is written to a temporary file beside hosts and renamed over it, so a crash
-    // leaves either the old hosts file or the restored one. A hosts file we may not write is
-    // left alone, and so is the backup, for a later attempt.
-    QSaveFile hosts(hostsPath);
-    if (!hosts.open(QIODevice::WriteOnly)) return;
     const QByteArray content = backup.readAll();
-    if (backup.error() != QFileDevice::NoError || hosts.write(content) != content.size()) {
-        hosts.cancelWriting();
-        return;
-    }
+    if (backup.error() != QFileDevice::NoError) return;
     backup.close();
-    if (!hosts.commit()) return;
+    // Replaced whole, so a crash leaves either the old hosts file or the restored one; written
+    // in place where hosts is a mount point (a container's bind-mounted /etc/hosts). A hosts
+    // file we may not write is left alone, and so is the backup, for a later attempt.
+    if (!os::ReplaceFile(hostsPath, content)) return;
     QFile::remove(backupPath);
 }

@@ -1,9 +1,9 @@
 #include "tunnel/UserFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <vector>
 
+#include "os/ReplaceFile.h"
 #include "os/TextCodec.h"
 #include "tunnel/AnsiText.h"
 #include "tunnel/DataFileScramble.h"
@@ -76,13 +76,7 @@ void WriteUserFile(QStringView currentGame, const QStringList& gameBoxItems,
     ScrambleBytes(bytes);
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
-    QSaveFile file(kUserFileName);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    os::ReplaceFile(kUserFileName, bytes);
 }
 
 std::optional<UserFileContent> ReadUserFile() {

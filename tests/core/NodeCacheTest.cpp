@@ -228,4 +228,11 @@ TEST_F(NodeCacheTest, UnwritableCacheIsReportedAndNothingPublished) {
     EXPECT_EQ(Table().NodeCount(), 0);
 }
 
+TEST_F(NodeCacheTest, AWriteRemovesTheTemporaryFileOfAKilledWrite) {
+    dir_.WriteFile(".seti.dat.larkway-Ab3dE9", "half");
+    Table().PublishNodeCount(Table().LoadNodeList(u"a-h-1-l-3-x-0"));
+    ASSERT_TRUE(Table().WriteNodeCache(false));
+    EXPECT_EQ(QDir(dir_.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"seti.dat"});
+}
+
 }  // namespace

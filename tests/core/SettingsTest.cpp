@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "fakes/TestEnvironment.h"
 
 namespace {
@@ -28,6 +30,13 @@ TEST(Settings, ShippedFileHasTheGeneralSections) {
     SetProgramDirectory(StageDir() + u'/');
     EXPECT_FALSE(ReadSetting(u"Information", u"version", u"", 64).isEmpty());
     EXPECT_EQ(ReadSetting(u"Platform", u"AnsiCodePage", u"", 64), "GBK");
+}
+
+TEST(Settings, AWriteRemovesTheTemporaryFileOfAKilledWrite) {
+    TempProgramDir dir;
+    dir.WriteFile(".setting.ini.larkway-Ab3dE9", "[Information]\nipv");
+    WriteSetting(u"Information", u"ipver", u"1");
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"setting.ini"});
 }
 
 }  // namespace

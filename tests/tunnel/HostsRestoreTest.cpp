@@ -79,3 +79,34 @@ TEST_F(HostsRestoreTest, AHostsFileThatCannotBeWrittenKeepsBothFiles) {
     EXPECT_EQ(EtcEntries(), (QStringList{"hosts", "hostslkbk"}));
     EXPECT_EQ(RunProgram("umount", {EtcFile("hosts")}), 0);
 }
+
+// In a container /etc/hosts is a file mounted over the image's: it cannot be renamed over
+// (EBUSY), only written. The test's own mount namespace lets it mount a file over hosts.
+TEST_F(HostsRestoreTest, AMountedHostsFileIsRestoredInPlace) {
+    REQUIRE_NET_SANDBOX();
+    WriteEtc("hostslkbk", kSavedHosts);
+    const QString outside = dir_.FilePath("container-hosts");
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kCurrentHosts);
+    }
+    ASSERT_EQ(RunProgram("mount", {"--bind", outside, EtcFile("hosts")}), 0);
+    RestoreHosts();
+    const QByteArray hosts = ReadEtc("hosts");
+    const QStringList entries = QDir(Etc()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(RunProgram("umount", {EtcFile("hosts")}), 0);
+    EXPECT_EQ(hosts, kSavedHosts);
+    EXPECT_EQ(entries, QStringList{"hosts"}) << "the backup is removed, no temporary file stays";
+    QFile container(outside);
+    ASSERT_TRUE(container.open(QIODevice::ReadOnly));
+    EXPECT_EQ(container.readAll(), kSavedHosts);
+}
+
+TEST_F(HostsRestoreTest, ATemporaryFileLeftByAKilledRestoreIsRemoved) {
+    WriteEtc("hostslkbk", kSavedHosts);
+    WriteEtc(".hosts.larkway-Ab3dE9", "half");
+    RestoreHosts();
+    EXPECT_EQ(ReadEtc("hosts"), kSavedHosts);
+    EXPECT_EQ(QDir(Etc()).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{"hosts"});
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "TunnelTestSupport.h"
 #include "fakes/TestEnvironment.h"
 #include "os/TextCodec.h"
@@ -97,4 +99,11 @@ TEST(UserFile, ReadingStopsAtAZeroByteAndIgnoresLaterSections) {
 TEST(UserFile, MissingFileIsReportedAsMissing) {
     TempProgramDir dir;
     EXPECT_EQ(ReadUserFile(), std::nullopt);
+}
+
+TEST(UserFile, AWriteRemovesTheTemporaryFileOfAKilledWrite) {
+    TempProgramDir dir;
+    dir.WriteFile(".user.dat.larkway-Ab3dE9", "half");
+    WriteUserFile(u"Game", {}, u"198.51.100.7", u"n");
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"user.dat"});
 }

@@ -8,12 +8,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
 
 #include "GameSource.h"
 #include "RouteSource.h"
+#include "os/ReplaceFile.h"
 #include "os/TextCodec.h"
 #include "tunnel/DataFileScramble.h"
 
@@ -42,10 +42,7 @@ int Build(const QString& kind, const QString& sourcePath, const QString& outputP
     if (!text)
         return Fail(QStringLiteral("%1:%2: %3").arg(sourcePath).arg(error.line).arg(error.what));
     ScrambleBytes(*text);
-    QSaveFile output(outputPath);
-    if (!output.open(QIODevice::WriteOnly) || output.write(*text) != text->size() ||
-        !output.commit())
-        return Fail(outputPath + ": cannot be written");
+    if (!os::ReplaceFile(outputPath, *text)) return Fail(outputPath + ": cannot be written");
     return 0;
 }
 
