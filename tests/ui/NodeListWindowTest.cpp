@@ -93,11 +93,12 @@ protected:
 
     TempProgramDir dir_;
     RecordingMessageBox boxes_;
+    // Outlives TearDown, which lets the window's measuring workers end first.
+    RecordingProber prober_;
 };
 
 TEST_F(NodeListWindowTest, ListHasThreeColumnsWithTheirWidthsFullRowSelectionAndGrid) {
     LoadNodes(u"A-10.77.0.1-1-l-3-x-40");
-    RecordingProber prober;
     auto window = Open();
     QTableWidget* list = List(*window);
     ASSERT_EQ(list->columnCount(), 3);
@@ -131,11 +132,10 @@ TEST_F(NodeListWindowTest, RowTextsWhenFilledAndAfterTheTimer) {
         {1000, "1000 ms", "无法连接", 1000, "防PING"},
     };
     QString list;
-    RecordingProber prober;
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const QString address = QString("10.77.0.%1").arg(i + 1);
         list += QString("%1N%2-%3-1-l-3-x-%4").arg(i ? ":" : "").arg(i).arg(address).arg(cases[i].preset);
-        prober.SetResult(address.toLatin1(), cases[i].measured);
+        prober_.SetResult(address.toLatin1(), cases[i].measured);
     }
     Table().PublishNodeCount(Table().LoadNodeList(list));
     auto window = Open();
@@ -151,7 +151,7 @@ TEST_F(NodeListWindowTest, RowTextsWhenFilledAndAfterTheTimer) {
         EXPECT_EQ(Cell(*window, row, 1), QString::fromUtf8(cases[row].refreshed)) << cases[row].preset;
         EXPECT_EQ(Cell(*window, row, 2), QString::fromUtf8(cases[row].status)) << "the timer keeps the status";
     }
-    EXPECT_EQ(prober.Asked().size(), std::size(cases));
+    EXPECT_EQ(prober_.Asked().size(), std::size(cases));
 }
 
 TEST_F(NodeListWindowTest, LastConnectionRowComesFirstWhenTheTableStillHasThatNode) {
@@ -168,9 +168,8 @@ TEST_F(NodeListWindowTest, LastConnectionRowComesFirstWhenTheTableStillHasThatNo
     };
     for (const Case& c : cases) {
         LoadNodes(u"A-10.77.0.1-1-l-3-x-40:B-10.77.0.2-1-l-3-x-1000");
-        RecordingProber prober;
-        prober.SetResult("10.77.0.1", 40);
-        prober.SetResult("10.77.0.2", 1000);
+        prober_.SetResult("10.77.0.1", 40);
+        prober_.SetResult("10.77.0.2", 1000);
         auto window = Open(QString::fromUtf8(c.lastConnection));
         EXPECT_EQ(Column(*window, 0), c.names) << c.lastConnection;
         EXPECT_EQ(Cell(*window, 0, 2), QString::fromUtf8(c.firstStatus)) << c.lastConnection;
@@ -185,8 +184,7 @@ TEST_F(NodeListWindowTest, LastConnectionRowComesFirstWhenTheTableStillHasThatNo
 
 TEST_F(NodeListWindowTest, LastConnectionRowStaysAsItWasThroughTheTimer) {
     LoadNodes(u"A-10.77.0.1-1-l-3-x-250:B-10.77.0.2-1-l-3-x-40");
-    RecordingProber prober;
-    prober.SetResult("10.77.0.2", 44);
+    prober_.SetResult("10.77.0.2", 44);
     auto window = Open("B");
     ASSERT_TRUE(WaitForAllMeasured(*window));
     EXPECT_EQ(Column(*window, 1), (std::vector<QString>{"40 ms", "250 ms", "44 ms"}));
@@ -216,14 +214,14 @@ TEST_F(NodeListWindowTest, TimerStepNeverWaitsForTheMeasurementOnTheWindowThread
     release->set_value();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Cell(*window, 0, 1) == "250 ms"; }, 5000));
     EXPECT_TRUE(WaitForAllMeasured(*window));
+    DrainWorkers();  // before the prober's captures go
 }
 
 TEST_F(NodeListWindowTest, ChoosingReturnsTheNodeNameAfterARegroup) {
     LoadNodes(u"A-10.77.0.1-1-l-3-x-90:B-10.77.0.2-1-l-3-x-40:C-10.77.0.3-1-l-3-x-60");
-    RecordingProber prober;
-    prober.SetResult("10.77.0.1", 90);
-    prober.SetResult("10.77.0.2", 40);
-    prober.SetResult("10.77.0.3", 60);
+    prober_.SetResult("10.77.0.1", 90);
+    prober_.SetResult("10.77.0.2", 40);
+    prober_.SetResult("10.77.0.3", 60);
     auto window = Open();
     List(*window)->selectRow(0);
     ASSERT_EQ(Cell(*window, 0, 0), "A");
@@ -239,7 +237,6 @@ TEST_F(NodeListWindowTest, ChoosingReturnsTheNodeNameAfterARegroup) {
 
 TEST_F(NodeListWindowTest, ChoosingWithoutASelectionWarnsAndStaysOpen) {
     LoadNodes(u"A-10.77.0.1-1-l-3-x-40");
-    RecordingProber prober;
     auto window = Open();
     QTest::mouseClick(Button(*window, "IDC_BUTTON_SelectGame"), Qt::LeftButton);
     const std::vector<RecordedBox> boxes = boxes_.Boxes();
@@ -253,7 +250,6 @@ TEST_F(NodeListWindowTest, ChoosingWithoutASelectionWarnsAndStaysOpen) {
 
 TEST_F(NodeListWindowTest, CloseButtonCancelsAndEnterOrEscapeCloseNothing) {
     LoadNodes(u"A-10.77.0.1-1-l-3-x-40");
-    RecordingProber prober;
     auto window = Open();
     List(*window)->selectRow(0);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
@@ -267,10 +263,9 @@ TEST_F(NodeListWindowTest, CloseButtonCancelsAndEnterOrEscapeCloseNothing) {
 
 TEST_F(NodeListWindowTest, RemeasuringDisablesTheListSetsTheFlagAndRefillsFastestFirst) {
     LoadNodes(u"A-10.77.0.1-1-l-3-x-0:B-10.77.0.2-1-l-3-x-0:C-10.77.0.3-1-l-3-x-0");
-    RecordingProber prober;
-    prober.SetResult("10.77.0.1", 90);
-    prober.SetResult("10.77.0.2", 30);
-    prober.SetResult("10.77.0.3", 60);
+    prober_.SetResult("10.77.0.1", 90);
+    prober_.SetResult("10.77.0.2", 30);
+    prober_.SetResult("10.77.0.3", 60);
     auto window = Open();
     ASSERT_TRUE(WaitForAllMeasured(*window));
     // Hidden in the template: the skin or the caller shows it.
@@ -292,8 +287,7 @@ TEST_F(NodeListWindowTest, RemeasuringDisablesTheListSetsTheFlagAndRefillsFastes
 TEST_F(NodeListWindowTest, WaitingForTheFetchEndsWhenTheCheckEndsOrFails) {
     for (const int end : {int(kNetStateMeasured), int(kNetStateFailed)}) {
         LoadNodes(u"A-10.77.0.1-1-l-3-x-40:B-10.77.0.2-1-l-3-x-50");
-        RecordingProber prober;
-        SetNetworkState(kNetStateFetching);
+            SetNetworkState(kNetStateFetching);
         auto window = Open();
         ASSERT_NE(Bar(*window), nullptr);
         EXPECT_EQ(Bar(*window)->geometry(), QRect(71, 99, 301, 31));
@@ -318,7 +312,6 @@ TEST_F(NodeListWindowTest, WaitingForTheFetchEndsWhenTheCheckEndsOrFails) {
 
 TEST_F(NodeListWindowTest, WaitingGivesUpAfter35SecondsWithAMessageAndFillsWhatIsThere) {
     LoadNodes(u"A-10.77.0.1-1-l-3-x-40");
-    RecordingProber prober;
     SetNetworkState(kNetStateFetching);
     auto now = std::make_shared<std::atomic<long long>>(5000);
     auto window = Open({}, [now] { return std::chrono::milliseconds(now->load()); });
