@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    QStringLiteral("no service, yet %1").arg(Shown(reply.serviceName)));
     for (int flag : {reply.updateFlag, reply.alreadyOnline, reply.expired})
         FUZZ_CHECK(flag == 0 || flag == 1, QStringLiteral("flag %1").arg(flag));
-    FUZZ_CHECK(reply.updateFlag == (body.size() > 5 && body[5] != '0' ? 1 : 0) &&
-                   reply.expired == (body.size() > 6 && body[6] != '0' ? 1 : 0),
+    // Past the end of a short body the buffer's zero fill is read: not '0', so the flag is set.
+    const auto flagAt = [&](qsizetype pos) { return (pos < body.size() ? body[pos] : '\0') != '0' ? 1 : 0; };
+    FUZZ_CHECK(reply.updateFlag == flagAt(5) && reply.expired == flagAt(6),
                QStringLiteral("update/expired flags from %1").arg(Shown(body.first(std::min<qsizetype>(7, body.size())))));
 
     AccountReply again;

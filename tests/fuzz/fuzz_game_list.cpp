@@ -19,8 +19,13 @@ std::vector<QByteArray> WholeFields(const QByteArray& text) {
     return fields;
 }
 
-void CheckKept(const QString& kept, const QByteArray& whole, const char* what, int game) {
-    const QString wholeText = os::AnsiToUnicode(whole);
+// afterRoundTrip: the kept text went through the code page again, so an undecodable byte
+// reads as what U+FFFD encodes to ('?' in GBK).
+void CheckKept(const QString& kept, const QByteArray& whole, const char* what, int game,
+               bool afterRoundTrip = false) {
+    QString wholeText = os::AnsiToUnicode(whole);
+    if (afterRoundTrip)
+        wholeText.replace(QChar(0xFFFD), os::AnsiToUnicode(os::UnicodeToAnsi(u"\uFFFD")));
     FUZZ_CHECK(IsCharacterPrefix(kept, wholeText),
                QStringLiteral("game %1: %2 %3 kept as %4, not a cut between characters")
                    .arg(game).arg(what, Shown(wholeText), Shown(kept)));
@@ -66,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    QStringLiteral("game %1 passes a limit").arg(g));
         CheckKept(game.searchCode, whole[4 * g], "search code", int(g));
         CheckKept(game.name, whole[4 * g + 1], "name", int(g));
-        CheckKept(game.routeKey, whole[4 * g + 3], "route key", int(g));
+        CheckKept(game.routeKey, whole[4 * g + 3], "route key", int(g), true);
         FUZZ_CHECK(FindRouteKey(game.name).has_value(), QStringLiteral("game %1 not found by name").arg(g));
     }
     return 0;

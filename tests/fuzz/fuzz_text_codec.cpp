@@ -8,7 +8,11 @@
 
 namespace {
 
-QString WithoutReplacement(QString text) { return text.replace(QChar(0xFFFD), u'?'); }
+// What an undecodable byte reads as after a round trip: '?' where the code page has no
+// U+FFFD (GBK), U+FFFD itself where it has (GB18030).
+QString AfterRoundTrip(QString text) {
+    return text.replace(QChar(0xFFFD), os::AnsiToUnicode(os::UnicodeToAnsi(u"\uFFFD")));
+}
 
 }  // namespace
 
@@ -27,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(text.size() <= 2 * bytes.size() && !HasLoneSurrogate(text),
                context + QStringLiteral(" decode to ") + Shown(text));
     const QByteArray encoded = os::UnicodeToAnsi(text);
-    FUZZ_CHECK(os::AnsiToUnicode(encoded) == WithoutReplacement(text),
+    FUZZ_CHECK(os::AnsiToUnicode(encoded) == AfterRoundTrip(text),
                context + QStringLiteral(" decode to ") + Shown(text) + QStringLiteral(", encode to ") + Shown(encoded));
     if (!text.contains(QChar(0xFFFD)))
         FUZZ_CHECK(encoded == bytes, context + QStringLiteral(" encode back as ") + Shown(encoded));
@@ -60,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString kept = os::AnsiToUnicode(cut);
         FUZZ_CHECK(cut.size() <= cutBytes && IsCharacterPrefix(kept, full),
                    QStringLiteral("%1 cut to %2 bytes: %3").arg(Shown(*source)).arg(cutBytes).arg(Shown(cut)));
-        FUZZ_CHECK(os::UnicodeToAnsi(full.left(kept.size() + 1)).size() > cutBytes || kept == full,
+        // The next whole character (one unit, or a surrogate pair) would not have fitted.
+        const qsizetype next = kept.size() + 1 < full.size() && full[kept.size()].isHighSurrogate() &&
+                                       full[kept.size() + 1].isLowSurrogate() ? 2 : 1;
+        FUZZ_CHECK(kept == full || os::UnicodeToAnsi(full.left(kept.size() + next)).size() > cutBytes,
                    QStringLiteral("%1 cut to %2 bytes keeps less than fits: %3").arg(Shown(*source)).arg(cutBytes).arg(Shown(cut)));
     }
     os::SetAnsiCodePage("GBK");
