@@ -2,17 +2,27 @@
 # Installs what the project needs, configures, builds and runs every test.
 #   tools/test.sh                 a normal build in build/
 #   tools/test.sh --sanitize      AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
+#   tools/test.sh --tsan          ThreadSanitizer in build-tsan/
+#   ... --build DIR               another build directory
+# Under ThreadSanitizer every process the tests start reports into the build directory's
+# tsan-reports/; any report there fails the run (tools/tsan.supp names Qt's own frames only).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+usage() { echo "usage: $0 [--sanitize | --tsan] [--build DIR]"; }
 build_dir=build
 sanitize=""
-case "${1:-}" in
-  --sanitize) build_dir=build-asan; sanitize="address,undefined" ;;
-  "") ;;
-  *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
-esac
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) build_dir=build-asan; sanitize="address,undefined" ;;
+    --tsan) build_dir=build-tsan; sanitize="thread" ;;
+    --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; custom_dir=$2; shift ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  shift
+done
+build_dir=${custom_dir:-$build_dir}
 
 tools/install-deps.sh
 
@@ -23,4 +33,20 @@ cmake --build "$build_dir" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+reports="$(realpath -m "$build_dir")/tsan-reports"
+if [ "$sanitize" = thread ]; then
+  rm -rf "$reports" && mkdir -p "$reports"
+  export TSAN_OPTIONS="suppressions=$top/tools/tsan.supp log_path=$reports/report second_deadlock_stack=1"
+fi
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" || status=$?
+
+if [ "$sanitize" = thread ] && [ -n "$(ls -A "$reports")" ]; then
+  for report in "$reports"/*; do
+    echo "==== $report"
+    cat "$report"
+  done
+  echo "ThreadSanitizer reported in $(ls "$reports" | wc -l) process(es); see above." >&2
+  status=1
+fi
+exit "$status"

@@ -79,7 +79,8 @@ TEST_F(PingHostTest, HostNamesAreLookedUpBeforeDottedAddresses) {
 }
 
 TEST_F(PingHostTest, WithoutRawSocketsTheDatagramSocketMeasures) {
-    ASSERT_TRUE(AllowIcmpDatagramSockets());
+    const IcmpDatagramSocketsAllowed allowed;
+    ASSERT_TRUE(allowed.Allowed());
     EXPECT_THAT(PingInChild(kHost20ms, true, 3), AnsweredAfter(20));
     EXPECT_EQ(PingInChild(kHostSilent, true), kPingNoReply);
     EXPECT_EQ(PingInChild(kHostWrongId, true), kPingNoReply);
