@@ -119,7 +119,7 @@ bool RenameImpossible(int error) {
 }
 
 bool Finish(int fd, QByteArrayView bytes, const ReplaceOptions& options) {
-    return detail::WriteAll(fd, bytes) && (!options.syncToDisk || ::fsync(fd) == 0);
+    return detail::WriteAll(fd, bytes) && (!options.syncToDisk || ::fdatasync(fd) == 0);
 }
 
 bool WriteInPlace(const QByteArray& path, QByteArrayView bytes, const ReplaceOptions& options) {
