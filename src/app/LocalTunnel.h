@@ -25,6 +25,8 @@ public:
     LocalTunnel& operator=(const LocalTunnel&) = delete;
 
     bool Dial(const DialRequest& request) override;
+    // The starting pppd is not stopped early yet (RunPppdCall cannot be interrupted): the dial
+    // still runs to its end or its time limit, and a link it brings up is hung up at once.
     void AbandonDial() override;
     bool HangUp() override;
     bool IsLinkUp() const override;
