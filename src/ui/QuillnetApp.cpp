@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDir>
 
+#include "app/TunnelPort.h"
 #include "core/ProgramPaths.h"
 #include "core/Settings.h"
 #include "os/TextCodec.h"
 #include "ui/AppIcon.h"
 #include "ui/CLoginDlg.h"
+#include "ui/CQuillnetDlg.h"
 #include "ui/QtMessageBox.h"
 
 bool CQuillnetApp::InitInstance() {
@@ -28,4 +30,25 @@ bool CQuillnetApp::InitInstance() {
 
 void CQuillnetApp::FindProgramDirectory() { InitProgramPaths(); }
 
-void CQuillnetApp::RunMainWindow(LoginRecord) {}
+void CQuillnetApp::RunMainWindow(LoginRecord record) {
+    TunnelPort* tunnel = InstalledTunnelPort();
+    if (!tunnel) return;
+    CQuillnetDlg window(std::move(record), *tunnel);
+    window.RunUntilClosed();
+    // Closed with a dial running or a link up: neither outlives the window.
+    window.Controller().Shutdown();
+}
+
+void BringClientForward() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<CQuillnetDlg*>(widget)) {
+            window->BringForward();
+            return;
+        }
+    }
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window) return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}

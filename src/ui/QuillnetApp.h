@@ -14,7 +14,11 @@ public:
 protected:
     // Reads the executable's path into the program directory and module path.
     virtual void FindProgramDirectory();
-    // Runs the main window with its own copy of the login record. The main window is not built
-    // yet: a successful login ends the program here.
+    // Runs the main window with its own copy of the login record until it is closed, then hangs
+    // up and restores the hosts file.
     virtual void RunMainWindow(LoginRecord record);
 };
+
+// Brings the client's window forward: the main window (also from the tray), or else the
+// window open now. For a second start of the client.
+void BringClientForward();
