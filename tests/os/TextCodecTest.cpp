@@ -48,6 +48,8 @@ TEST(TextCodec, ByteLimitedCutNeverSplitsACharacter) {
         {"GB18030", u"ab"_qs + wide + u"c"_qs, 6, "ab\x95\x32\x82\x36"},
         {"GB18030", wide + wide, 7, "\x95\x32\x82\x36"},
         {"GBK", u"电信"_qs, 3, "\xB5\xE7"},
+        // Characters GBK cannot hold become one '?' each, a surrogate pair included.
+        {"GBK", wide + wide + wide + wide, 3, "???"},
         {"GBK", u"a电信"_qs, 4, "a\xB5\xE7"},
         {"GBK", u"电信"_qs, 1, ""},
         {"GBK", u"abc"_qs, 3, "abc"},

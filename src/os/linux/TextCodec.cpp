@@ -132,7 +132,7 @@ QByteArray UnicodeToAnsiCut(QStringView text, qsizetype maxBytes) {
     if (whole.size() <= maxBytes) return whole;
     if (maxBytes <= 0) return {};
     // A longer prefix never takes fewer bytes, so the longest one that fits is found by
-    // halving. Each character takes at least one byte: no prefix longer than maxBytes fits.
+    // halving. (A pair the code page cannot hold becomes one '?': units may outnumber bytes.)
     const auto prefix = [&](qsizetype units) {
         // A prefix never ends between the two halves of a surrogate pair.
         if (units > 0 && units < text.size() && text[units - 1].isHighSurrogate() &&
@@ -143,7 +143,7 @@ QByteArray UnicodeToAnsiCut(QStringView text, qsizetype maxBytes) {
     qsizetype fits = 0;
     QByteArray best;
     qsizetype low = 1;
-    qsizetype high = std::min(text.size(), maxBytes);
+    qsizetype high = text.size() - 1;  // the whole text does not fit
     while (low <= high) {
         const qsizetype middle = low + (high - low) / 2;
         const qsizetype units = prefix(middle);
