@@ -14,6 +14,8 @@
 namespace {
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(250);
+// How long a dial waits for the pppd of the link before it to end.
+constexpr int kPreviousLinkEndMs = 5000;
 
 // The interface that holds the address; empty when no interface does (any more).
 QString InterfaceCarrying(const QString& address) {
@@ -34,13 +36,19 @@ LocalTunnel::~LocalTunnel() {
 
 bool LocalTunnel::Dial(const DialRequest& request) {
     StopWatcher();
+    std::shared_ptr<const os::ProcessHandle> previous;
     {
         std::lock_guard lock(mutex_);
         if (shutDown_) return false;
         dialing_ = true;
         abandoned_ = false;
         linkEnded_ = false;
+        previous = pppd_;
     }
+    // A pppd hung up a moment ago may still hold its pid file and interface: a dial started
+    // now would take it for a dial in progress (756). Let it finish going.
+    link_.HangUp();
+    if (previous) previous->WaitForEnd(kPreviousLinkEndMs);
     const QStringList preDialAddresses = FindLocalAddresses();
     const bool up =
         link_.Connect(request.serverAddress, request.userName, request.password, request.optionSet);

@@ -157,6 +157,17 @@ TEST_F(ConnectionNetTest, ALinkWithoutATunnelAddressIsToldOnTheStatusLine) {
     EXPECT_EQ(RouteDevice("198.51.100.5"), QString());
 }
 
+TEST_F(ConnectionNetTest, DisconnectThenConnectAtOnceDialsAgain) {
+    // The pppd just hung up may still be tearing its link down when the next dial starts.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        controller_->ConnectCommand();
+        ASSERT_TRUE(SettleIn(State::Connected));
+        controller_->DisconnectButton();
+    }
+    EXPECT_TRUE(boxes_.Texts().empty());
+}
+
 TEST_F(ConnectionNetTest, LinkNotUpShowsTheLinksMessageThenTheFailure) {
     Mode("auth-fail");
     std::vector<QString> boxesAtFailure;
