@@ -82,6 +82,7 @@ protected:
         if (!controller_) return;
         const std::optional<int> pid = LinkPid();
         controller_.reset();
+        scheduler_->JoinWorkers();
         tunnel_.HangUp();
         if (pid) {
             EXPECT_TRUE(os::WaitForProcessEnd(*pid, 5000));

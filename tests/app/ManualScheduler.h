@@ -19,9 +19,8 @@ class ManualScheduler : public Scheduler {
 public:
     enum class Workers { Inline, Held, Threads };
     explicit ManualScheduler(Workers workers = Workers::Inline) : workers_(workers) {}
-    ~ManualScheduler() override {
-        for (std::thread& thread : threads_) thread.join();
-    }
+    // A worker may hold the last reference: it cannot wait for itself, so it is let go.
+    ~ManualScheduler() override { JoinWorkers(); }
 
     void Post(Task task) override {
         std::lock_guard lock(mutex_);
@@ -97,6 +96,20 @@ public:
         }
     }
     bool TimerPending() const { return !timers_.empty(); }
+    // Waits for the real workers started so far.
+    void JoinWorkers() {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (std::thread& thread : threads) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
+    }
     // With held workers: runs the work handed to workers so far, on the test's thread.
     void RunHeldWorkers() {
         std::deque<Task> held;
