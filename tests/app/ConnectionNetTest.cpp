@@ -14,6 +14,7 @@
 
 #include "ManualScheduler.h"
 #include "RecordingConnectionView.h"
+#include "RunTool.h"
 #include "app/ConnectionController.h"
 #include "app/LocalTunnel.h"
 #include "app/TunnelShutdown.h"
@@ -39,7 +40,7 @@ constexpr int kHangLimitMs = 20000;
 // The interface `ip route get` names for the address.
 QString RouteDevice(const QString& address) {
     QString output;
-    if (RunProgram("ip", {"route", "get", address}, &output) != 0) return {};
+    if (RunTool("ip", {"route", "get", address}, &output) != 0) return {};
     const QStringList words = output.split(u' ', Qt::SkipEmptyParts);
     const qsizetype dev = words.indexOf("dev");
     return dev >= 0 ? words.value(dev + 1) : QString();
@@ -138,14 +139,16 @@ TEST_F(ConnectionNetTest, LinkUpRoutesTheGameThroughTheTunnel) {
 
 TEST_F(ConnectionNetTest, ARouteTheKernelRefusesIsToldOnTheStatusLine) {
     // Another interface already has one of the game's networks.
-    ASSERT_TRUE(AddTunInterface("tun9", "10.9.0.2/24"));
-    ASSERT_EQ(RunProgram("ip", {"route", "add", "203.0.113.0/24", "dev", "tun9"}), 0);
+    ASSERT_EQ(RunTool("ip", {"tuntap", "add", "mode", "tun", "name", "tun9"}), 0);
+    ASSERT_EQ(RunTool("ip", {"addr", "add", "10.9.0.2/24", "dev", "tun9"}), 0);
+    ASSERT_EQ(RunTool("ip", {"link", "set", "tun9", "up"}), 0);
+    ASSERT_EQ(RunTool("ip", {"route", "add", "203.0.113.0/24", "dev", "tun9"}), 0);
     controller_->ConnectCommand();
     ASSERT_TRUE(SettleIn(State::Connected));
     EXPECT_EQ(view_.Status(), kTextRoutesMissing.arg(kNode).arg(1));
     EXPECT_EQ(RouteDevice("198.51.100.5"), "ppp0");
     EXPECT_EQ(RouteDevice("203.0.113.77"), "tun9");
-    RunProgram("ip", {"link", "del", "tun9"});
+    RunTool("ip", {"link", "del", "tun9"});
 }
 
 TEST_F(ConnectionNetTest, ALinkWithoutATunnelAddressIsToldOnTheStatusLine) {
@@ -216,7 +219,7 @@ TEST_F(ConnectionNetTest, ATunnelAddressThatGoesAwayIsADroppedLink) {
     const std::optional<int> first = LinkPid();
     ASSERT_TRUE(first);
     // pppd still runs, but the link's address is gone: nothing goes through it any more.
-    ASSERT_EQ(RunProgram("ip", {"addr", "flush", "dev", "ppp0"}), 0);
+    ASSERT_EQ(RunTool("ip", {"addr", "flush", "dev", "ppp0"}), 0);
     ASSERT_TRUE(scheduler_->PumpUntil(
         [&] { return view_.statuses.contains(kTextRedialing.arg(1)); }, kHangLimitMs));
     ASSERT_TRUE(SettleIn(State::Connected));
