@@ -17,19 +17,32 @@
 #include <QTimer>
 #include <memory>
 
+#include <signal.h>
+
+#include <QMenu>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
 #include "app/LocalTunnel.h"
+#include "core/ProcessEnd.h"
 #include "core/NetworkState.h"
 #include "core/NodeTable.h"
 #include "fakes/NetSandbox.h"
 #include "fakes/RecordingMessageBox.h"
 #include "fakes/TestEnvironment.h"
-#include "os/ProcessHandle.h"
+#include "os/DialUp.h"
 #include "skin/CColorStatic.h"
 #include "tunnel/GameList.h"
 #include "tunnel/TunnelTestSupport.h"
 #include "tunnel/UserFile.h"
 #include "ui/CDailogIPList.h"
+#include "ui/CDialogPrompt.h"
 #include "ui/CGameList.h"
+#include "ui/MainTray.h"
+#include "ui/SingleInstance.h"
+#include "ui/WaysOut.h"
 #include "ui/CQuillnetDlg.h"
 #include "ui/NewsView.h"
 
@@ -72,7 +85,7 @@ void WhenOpen(const std::function<void(W&)>& act) {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         REQUIRE_NET_SANDBOX();
         ASSERT_TRUE(QDir().mkpath(dir_.FilePath("peers")));
@@ -247,6 +260,100 @@ TEST_F(MainWindowTest, ToTrayWithoutATrayMinimisesInsteadOfHiding) {
     EXPECT_TRUE(window_->isMinimized());
     window_->BringForward();
     EXPECT_FALSE(window_->isMinimized());
+}
+
+// The ways out of the process; each ends it, so each runs in a child of the test.
+enum class WayOut { TrayExit, PromptExit, Signal, EventLoopEnd };
+
+// Connects, then leaves the way given. An exit step after the tunnel's says on standard error
+// what the client left behind.
+[[noreturn]] void ConnectThenLeave(MainWindowTest& test, CQuillnetDlg& (MainWindowTest::*open)(),
+                                   LocalTunnel& tunnel, const TempProgramDir& dir, WayOut way) {
+    dir.WriteFile("hosts", "10.1.1.1 changed.example\n");
+    dir.WriteFile("hostslkbk", "127.0.0.1 localhost\n");
+    InstallWaysOut(tunnel);
+    EndProcessOnSignals();
+    const QString pidFile = dir.FilePath("run/ppp-Larkway.pid");
+    AddExitStep(
+        "check",
+        [&dir, pidFile] {
+            QStringList left;
+            if (os::LivePidFromFile(pidFile)) left << "pppd";
+            if (InterfaceExists("ppp0")) left << "ppp0";
+            if (RouteDevice("198.51.100.9") == "ppp0") left << "route";
+            if (dir.ReadFile("hosts") != "127.0.0.1 localhost\n") left << "hosts";
+            std::fprintf(stderr, "left behind: %s\n",
+                         left.isEmpty() ? "nothing" : left.join(' ').toUtf8().constData());
+        },
+        std::chrono::seconds(5));
+    CQuillnetDlg& window = (test.*open)();
+    window.findChild<QComboBox*>("1049")->setEditText("Game");
+    QTest::mouseClick(window.findChild<QPushButton*>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+    if (!PumpUntil([&] { return window.Controller().Connected(); })) _exit(3);
+    if (RouteDevice("198.51.100.9") != "ppp0") _exit(4);
+    switch (way) {
+        case WayOut::TrayExit:
+            for (QAction* action : window.Tray().Menu()->actions())
+                if (action->text() == kTrayExit) action->trigger();
+            break;
+        case WayOut::PromptExit:
+            WhenOpen<CDialogPrompt>([](CDialogPrompt& prompt) {
+                prompt.findChild<QRadioButton*>("exit")->click();
+                for (QPushButton* button : prompt.findChildren<QPushButton*>())
+                    if (button->objectName() == "ID_BTN_SURE" || button->objectName() == "1073")
+                        button->click();
+            });
+            window.OnCloseButton();
+            break;
+        case WayOut::Signal:
+            ::kill(::getpid(), SIGTERM);
+            break;
+        case WayOut::EventLoopEnd:
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            qApp->exec();
+            break;
+    }
+    QTest::qWait(kHangLimitMs);
+    _exit(5);  // still here: that way out did not end the process
+}
+
+TEST_F(MainWindowTest, EveryWayOutHangsUpRemovesTheRoutesAndRestoresTheHosts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        WayOut way;
+    } cases[] = {
+        {"the tray's exit", WayOut::TrayExit},
+        {"the close prompt's exit", WayOut::PromptExit},
+        {"SIGTERM", WayOut::Signal},
+        {"the event loop's end", WayOut::EventLoopEnd},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(ConnectThenLeave(*this, &MainWindowTest::Open, tunnel_, dir_, c.way),
+                    ::testing::ExitedWithCode(0), "left behind: nothing")
+            << c.name;
+    }
+}
+
+TEST(SecondStartTest, ASecondStartBringsTheFirstForwardAndExitsZero) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    SingleInstance first(runtime.path());
+    ASSERT_EQ(first.ClaimOrWakeFirst(), SingleInstance::Claim::First);
+    int broughtForward = 0;
+    first.SetBringForward([&] { ++broughtForward; });
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(LARKWAY_PROGRAM), {});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return broughtForward == 1; }));
 }
 
 }  // namespace
