@@ -40,5 +40,9 @@ QString Shown(QStringView text);
 
 // Whether part is whole, or whole cut between two characters (never inside a surrogate pair).
 bool IsCharacterPrefix(QStringView part, QStringView whole);
+// Whether the bytes are well-formed UTF-8 (a leading byte-order mark counts as a character).
+bool IsValidUtf8(QByteArrayView bytes);
+// The characters of well-formed UTF-8, a leading byte-order mark kept.
+QString DecodeUtf8(QByteArrayView bytes);
 // Whether the text holds half of a surrogate pair.
 bool HasLoneSurrogate(QStringView text);

@@ -37,7 +37,7 @@ bool FormDecode(QByteArrayView text, QByteArray* out) {
     return true;
 }
 
-bool Utf8Whole(const QByteArray& bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+bool Utf8Whole(const QByteArray& bytes) { return IsValidUtf8(bytes); }
 
 }  // namespace
 

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(encoded == bytes, context + QStringLiteral(" encode back as ") + Shown(encoded));
 
     const QString utf8 = os::Utf8ToUnicode(bytes);
-    const QString qtUtf8 = QString::fromUtf8(bytes);
-    if (qtUtf8.toUtf8() == bytes)  // valid UTF-8
+    const QString qtUtf8 = DecodeUtf8(bytes);
+    if (IsValidUtf8(bytes))
         FUZZ_CHECK(utf8 == qtUtf8 && os::UnicodeToUtf8(utf8) == bytes,
                    QStringLiteral("UTF-8 %1 decoded as %2").arg(Shown(bytes), Shown(utf8)));
     else
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!HasLoneSurrogate(units))
         FUZZ_CHECK(unitsUtf8 == units.toUtf8(),
                    QStringLiteral("%1 encoded as UTF-8 %2").arg(Shown(units), Shown(unitsUtf8)));
-    FUZZ_CHECK(QString::fromUtf8(unitsUtf8).toUtf8() == unitsUtf8,
+    FUZZ_CHECK(IsValidUtf8(unitsUtf8),
                QStringLiteral("%1 encoded as bad UTF-8 %2").arg(Shown(units), Shown(unitsUtf8)));
     const QByteArray unitsAnsi = os::UnicodeToAnsi(units);
     FUZZ_CHECK(!HasLoneSurrogate(os::AnsiToUnicode(unitsAnsi)),
