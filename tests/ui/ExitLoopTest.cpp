@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <random>
 #include <sys/prctl.h>
 
@@ -193,27 +195,64 @@ protected:
         return {};
     }
 
+    static bool IsShown(const QString& window) {
+        return RunTool("xdotool", {"search", "--onlyvisible", "--name", "^Larkway$"})
+            .split('\n')
+            .contains(window.toLatin1());
+    }
+
     void Click(const QString& window, QPoint at) {
         RunTool("xdotool", {"mousemove", "--window", window, QString::number(at.x()),
                             QString::number(at.y()), "click", "1"});
     }
 
-    // Ends the program the given way; the login is pressed again while the window still
-    // waits (a press during the start-up decision is not taken).
+    // Ends the program the given way. The login is pressed again while the login window is
+    // there (a press during the start-up decision is held back).
     void EndIt(QProcess& program, const QString& window, Way way) {
         const auto pid = program.processId();
         switch (way) {
             case Way::CloseButton: Click(window, kCloseButton); break;
             case Way::Login:
-                for (int i = 0; i < 30 && program.state() != QProcess::NotRunning; ++i) {
+                for (int i = 0; i < 30 && program.state() != QProcess::NotRunning &&
+                                IsShown(window);
+                     ++i) {
                     Click(window, kLoginButton);
                     program.waitForFinished(500);
                 }
+                // Where a main window follows the login, it is ended the way it ends.
+                if (program.state() != QProcess::NotRunning && !program.waitForFinished(1000))
+                    ::kill(pid, SIGTERM);
                 break;
             case Way::Terminate: ::kill(pid, SIGTERM); break;
             case Way::Interrupt: ::kill(pid, SIGINT); break;
             case Way::HangUp: ::kill(pid, SIGHUP); break;
         }
+    }
+
+    // Starts the program on the virtual display with the debug log on (the workers then use
+    // the log while the program ends, too).
+    void Launch(QProcess& program) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display_.Name());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("XDG_RUNTIME_DIR", runtime_.path());
+        environment.insert("XDG_CONFIG_HOME", config_.path());
+        environment.insert("QT_LOGGING_RULES", "larkway.debug.debug=true");
+        environment.insert("QT_FORCE_STDERR_LOGGING", "1");
+        EndWithParent(program);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(dir_.Path());
+        program.start(dir_.FilePath("larkway"), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+    }
+
+    // Waits for the program's end; kills it when it does not end. Whether it ended by itself.
+    static bool Finish(QProcess& program) {
+        if (program.state() == QProcess::NotRunning || program.waitForFinished(kEndWaitMs))
+            return true;
+        program.kill();
+        program.waitForFinished();
+        return false;
     }
 
     TempProgramDir dir_;
@@ -234,15 +273,6 @@ TEST_F(ExitLoopTest, EveryWayOutDuringTheStartUpCheckEndsWithCodeZero) {
     const Way ways[] = {Way::CloseButton, Way::CloseButton, Way::Login, Way::Login,
                         Way::Terminate,   Way::Interrupt,   Way::HangUp};
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display_.Name());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
-    environment.insert("XDG_CONFIG_HOME", config_.path());
-    // The debug log on: the workers then also use the log while the program ends.
-    environment.insert("QT_LOGGING_RULES", "larkway.debug.debug=true");
-    environment.insert("QT_FORCE_STDERR_LOGGING", "1");
-
     QElapsedTimer total;
     total.start();
     int failures = 0;
@@ -253,21 +283,13 @@ TEST_F(ExitLoopTest, EveryWayOutDuringTheStartUpCheckEndsWithCodeZero) {
         Prepare(check, run);
 
         QProcess program;
-        EndWithParent(program);
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(dir_.Path());
-        program.start(dir_.FilePath("larkway"), {});
-        ASSERT_TRUE(program.waitForStarted(5000));
+        Launch(program);
         const QString window = WaitForWindow(program);
         if (!window.isEmpty()) {
             QThread::msleep(delay);
             EndIt(program, window, way);
         }
-        const bool ended = program.state() == QProcess::NotRunning || program.waitForFinished(kEndWaitMs);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished();
-        }
+        const bool ended = Finish(program);
         const bool clean = ended && !window.isEmpty() &&
                            program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
         if (!clean) {
@@ -285,6 +307,67 @@ TEST_F(ExitLoopTest, EveryWayOutDuringTheStartUpCheckEndsWithCodeZero) {
     }
     std::printf("exit loop: %d runs in %.1f s (%.2f s a run), %d not clean\n", runs,
                 total.elapsed() / 1000.0, total.elapsed() / 1000.0 / qMax(1, runs), failures);
+}
+
+// With the debug log on, the program ends with one line giving the window thread's worst
+// timer lateness. The line of each case is printed: the figures of a silent node among the
+// nodes, and of a stalled service.
+TEST_F(ExitLoopTest, TheDebugLogEndsWithTheWindowThreadsWorstStall) {
+    struct Case {
+        const char* name;
+        const char* stalledPage;  // nullptr: the service answers
+        Check check;
+        Way way;
+        int loginAfterMs;  // -1: no login
+        int endAfterMs;    // after the window is mapped
+    };
+    // The survey takes about 2 s; a stalled request gives up after 2 s, then shows its box.
+    const Case cases[] = {
+        {"silent nodes, first run, close button", nullptr, Check::FirstRun, Way::CloseButton,
+         -1, 3000},
+        {"silent nodes, cache, SIGTERM", nullptr, Check::CacheCurrent, Way::Terminate, -1, 3000},
+        {"stalled account check, SIGTERM", "Checktheuseridentity.asp", Check::CacheCurrent,
+         Way::Terminate, 2500, 6000},
+        {"stalled stamp request, SIGTERM", "IsUpdateIp.html", Check::StampChanged,
+         Way::Terminate, -1, 4000},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<DevServiceProcess> stalled;
+        if (c.stalledPage) {
+            stalled = std::make_unique<DevServiceProcess>(
+                QStringList{"--fault", "stall", "--fault-page", c.stalledPage});
+            ASSERT_TRUE(stalled->IsRunning());
+            stalled->WriteDataFile("nodes.txt", NodeList().toUtf8());
+            stalled->UseForService();
+        }
+        WriteSetting(u"Service", u"ConnectTimeout", u"2");
+        WriteSetting(u"Service", u"ReceiveTimeout", u"2");
+        Prepare(c.check, 0);
+        if (stalled) stalled->WriteDataFile("stamp.txt", "stamp-0");
+
+        QProcess program;
+        Launch(program);
+        const QString window = WaitForWindow(program);
+        ASSERT_FALSE(window.isEmpty()) << c.name;
+        QElapsedTimer shown;
+        shown.start();
+        if (c.loginAfterMs >= 0) {
+            QThread::msleep(c.loginAfterMs);
+            Click(window, kLoginButton);
+        }
+        QThread::msleep(std::max<qint64>(0, c.endAfterMs - shown.elapsed()));
+        EndIt(program, window, c.way);
+        EXPECT_TRUE(Finish(program)) << c.name;
+        EXPECT_EQ(program.exitCode(), 0) << c.name;
+
+        const QList<QByteArray> lines = program.readAllStandardError().split('\n');
+        const auto figure = std::find_if(lines.begin(), lines.end(), [](const QByteArray& line) {
+            return line.contains("window thread: worst timer lateness");
+        });
+        ASSERT_NE(figure, lines.end()) << c.name << ": no stall figure at the end";
+        std::printf("%s: %s\n", c.name, figure->constData());
+        service_.UseForService();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,43 @@ void WaitForStartUp(CLoginDlg& window) {
     for (int i = 0; i < 500 && !window.StartUpDone(); ++i) QTest::qWait(20);
     ASSERT_TRUE(window.StartUpDone()) << "the window's start-up steps did not end";
 }
+
+// A service whose page `page` reads the request and never answers; the client gives up after
+// kStallSeconds.
+constexpr int kStallSeconds = 3;
+std::unique_ptr<DevServiceProcess> StalledService(const char* page) {
+    auto service = std::make_unique<DevServiceProcess>(
+        QStringList{"--fault", "stall", "--fault-page", page});
+    EXPECT_TRUE(service->IsRunning());
+    service->WriteDataFile("accounts.txt", kAccounts);
+    service->WriteDataFile("nodes.txt", kNodes);
+    service->UseForService();
+    WriteSetting(u"Service", u"ConnectTimeout", QString::number(kStallSeconds));
+    WriteSetting(u"Service", u"ReceiveTimeout", QString::number(kStallSeconds));
+    return service;
+}
+
+// A 10 ms timer on the window thread: the longest gap between its ticks is the longest time
+// the thread was kept from its events.
+class WindowThreadProbe {
+public:
+    WindowThreadProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { worstGapMs_ = std::max(worstGapMs_, clock_.restart()); });
+        clock_.start();
+        timer_.start(10);
+    }
+    qint64 WorstGapMs() {
+        timer_.stop();
+        return std::max(worstGapMs_, clock_.elapsed());
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 worstGapMs_ = 0;
+};
 
 // Lets the start-up workers finish while the GUI thread keeps serving their calls.
 void DrainWorkers() {
@@ -331,6 +369,86 @@ TEST_F(LoginWindowTest, ASuccessfulLoginHandsACopyOfTheRecordToTheMainWindow) {
     const LoginRecord expected{"demo", "demo123", "2030-12-31", QString::fromUtf8("88元"),
                                QString::fromUtf8("VIP 加速"), 19, 30, 0, 0};
     EXPECT_EQ(*app.handedOver, expected);
+}
+
+}  // namespace
+
+namespace {
+
+QPushButton* Button(CLoginDlg& window, const char* key) {
+    return window.findChild<QPushButton*>(key);
+}
+
+TEST_F(LoginWindowTest, AStalledAccountCheckLeavesTheWindowAnsweringWithItsInputHeld) {
+    const auto stalled = StalledService("Checktheuseridentity.asp");
+    auto window = OpenWindow();
+    DrainWorkers();
+    Type(UserNameBox(*window), "demo");
+    Type(PasswordBox(*window), "demo123");
+    QString statusMeanwhile, nameMeanwhile;
+    QTimer::singleShot(300ms, window.get(), [&] {
+        statusMeanwhile = Status(*window);
+        QTest::sendKeyEvent(QTest::Click, UserNameBox(*window), Qt::Key_unknown, "x",
+                            Qt::NoModifier);
+        nameMeanwhile = UserNameBox(*window)->text();
+        QTest::mouseClick(Button(*window, "IDC_BUTTON_LOGIN"), Qt::LeftButton);
+    });
+    WindowThreadProbe probe;
+    // Returns once the check has given up on the service.
+    QTest::mouseClick(Button(*window, "IDC_BUTTON_LOGIN"), Qt::LeftButton);
+    EXPECT_LT(probe.WorstGapMs(), kStallSeconds * 1000 / 3)
+        << "the window thread waited on the request";
+    EXPECT_EQ(statusMeanwhile, QString::fromUtf8("正在登陆.."));
+    EXPECT_EQ(nameMeanwhile, "demo") << "typing reached a box during the check";
+    EXPECT_EQ(boxes_.Texts(), std::vector<QString>{QString::fromUtf8("无法连接验证服务器.\n")})
+        << "one check: the second press was held back";
+    EXPECT_EQ(Status(*window), QString::fromUtf8("欢迎使用Larkway"));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(LoginWindowTest, TheCloseButtonEndsTheProgramDuringAStalledAccountCheck) {
+    const auto stalled = StalledService("Checktheuseridentity.asp");
+    RecordingApp app;
+    WhenLoginWindowOpens([](CLoginDlg& window) {
+        Type(UserNameBox(window), "demo");
+        Type(PasswordBox(window), "demo123");
+        QTimer::singleShot(300ms, &window, [&window] {
+            QTest::mouseClick(Button(window, "IDC_BUTTON_CLOSE"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(window, "IDC_BUTTON_LOGIN"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(app.InitInstance());
+    // The application installed the real message boxes; the check's worker will still show one.
+    InstallMessageBoxPort(&boxes_);
+    EXPECT_FALSE(WaitForWorkers(0ms)) << "the window ended only after the check gave up";
+    EXPECT_FALSE(app.handedOver.has_value());
+}
+
+TEST_F(LoginWindowTest, AStalledStampRequestLeavesTheWindowPaintingAndClosable) {
+    const auto stalled = StalledService("IsUpdateIp.html");
+    dir_.WriteFile("seti.dat", "");  // a cache exists: the start-up decision asks for the stamp
+    auto window = std::make_unique<CLoginDlg>();
+    // The decision's wait runs the window's events: act from there, once the window is up.
+    bool doneMeanwhile = true;
+    QString nameMeanwhile;
+    QTimer::singleShot(300ms, window.get(), [&] {
+        doneMeanwhile = window->StartUpDone();
+        QTest::sendKeyEvent(QTest::Click, UserNameBox(*window), Qt::Key_unknown, "x",
+                            Qt::NoModifier);
+        nameMeanwhile = UserNameBox(*window)->text();
+        QTest::mouseClick(Button(*window, "IDC_BUTTON_CLOSE"), Qt::LeftButton);
+    });
+    WindowThreadProbe probe;
+    window->show();
+    QTest::qWait(600);
+    EXPECT_FALSE(doneMeanwhile) << "the stamp request should still have been waiting";
+    EXPECT_EQ(nameMeanwhile, "") << "typing reached a box during the decision";
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_FALSE(window->StartUpDone()) << "closed: the remembered account is not loaded";
+    EXPECT_FALSE(WaitForWorkers(0ms)) << "the window closed only after the request gave up";
+    EXPECT_LT(probe.WorstGapMs(), kStallSeconds * 1000 / 3)
+        << "the window thread waited on the request";
 }
 
 }  // namespace
