@@ -57,6 +57,8 @@ bool LocalTunnel::Dial(const DialRequest& request) {
         std::lock_guard lock(mutex_);
         dialing_ = false;
         givenUp = abandoned_ || shutDown_;
+        // An abandon that came after the link's dial had returned must not end the next one.
+        link_.ClearAbandon();
     }
     if (!up) return false;
     if (givenUp) {
@@ -76,7 +78,9 @@ bool LocalTunnel::Dial(const DialRequest& request) {
 
 void LocalTunnel::AbandonDial() {
     std::lock_guard lock(mutex_);
-    if (dialing_) abandoned_ = true;
+    if (!dialing_) return;
+    abandoned_ = true;
+    link_.AbandonDial();
 }
 
 bool LocalTunnel::HangUp() {
@@ -128,7 +132,10 @@ void LocalTunnel::Shutdown(std::chrono::milliseconds limit) {
     {
         std::lock_guard lock(mutex_);
         shutDown_ = true;
-        if (dialing_) abandoned_ = true;
+        if (dialing_) {
+            abandoned_ = true;
+            link_.AbandonDial();
+        }
         pppd = pppd_;
     }
     StopWatcher();

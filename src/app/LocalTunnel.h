@@ -25,8 +25,8 @@ public:
     LocalTunnel& operator=(const LocalTunnel&) = delete;
 
     bool Dial(const DialRequest& request) override;
-    // The starting pppd is not stopped early yet (RunPppdCall cannot be interrupted): the dial
-    // still runs to its end or its time limit, and a link it brings up is hung up at once.
+    // Stops the starting pppd: the dial returns false within moments, leaving no pppd and no
+    // peers file; a link that came up just before is hung up.
     void AbandonDial() override;
     bool HangUp() override;
     bool IsLinkUp() const override;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 namespace os {
@@ -16,6 +17,10 @@ struct PppdCall {
     // its environment.
     QByteArray password;
     int timeLimitMs = 0;
+    // Looked at while pppd has not returned: once it reads true the dial is given up, pppd is
+    // stopped and the call returns Abandoned within a few hundredths of a second (pppd's own
+    // grace to end its attempt aside). Owned by the caller; none when null.
+    const std::atomic_bool* abandoned = nullptr;
 };
 
 struct PppdOutcome {
@@ -23,6 +28,7 @@ struct PppdOutcome {
         Exited,      // pppd returned; exitStatus holds its status
         Killed,      // pppd ended by a signal
         TimedOut,    // pppd did not return in time and was stopped
+        Abandoned,   // the dial was given up and pppd stopped before it returned
         NotStarted,  // pppd could not be started
     };
     Kind kind = Kind::NotStarted;

@@ -1,11 +1,11 @@
 #include "tunnel/RasQuillnet.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <utility>
 
 #include "core/MessageBoxPort.h"
 #include "os/DialUp.h"
+#include "os/ReplaceFile.h"
 #include "tunnel/PeersFile.h"
 #include "tunnel/TunnelSettings.h"
 
@@ -52,7 +52,10 @@ CRasQuillnet::~CRasQuillnet() {
 
 bool CRasQuillnet::Connect(const QString& serverAddress, const QString& userName,
                            const QString& password, int optionSet) {
-    if (!CreateEntry(serverAddress, optionSet)) return false;
+    if (!CreateEntry(serverAddress, optionSet)) {
+        abandoned_ = false;  // it was meant for this dial
+        return false;
+    }
     return Dial(userName, password);
 }
 
@@ -60,12 +63,13 @@ bool CRasQuillnet::CreateEntry(const QString& serverAddress, int optionSet) {
     const TunnelSettings settings = ReadTunnelSettings();
     bool written = false;
     if (IsAcceptableServerAddress(serverAddress) && IsAcceptableProgramPath(settings.pptpPath)) {
-        QSaveFile file(PeersFilePath(settings));
-        const QByteArray text = PeersFileText(settings.pptpPath, serverAddress, optionSet);
-        written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() &&
-                  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ReadGroup | QFileDevice::ReadOther) &&
-                  file.commit();
+        // pppd reads it as root; it holds no secret, so it stays readable for everyone (0644)
+        // whatever the umask or the mode of a file left behind.
+        const QString path = PeersFilePath(settings);
+        written =
+            os::ReplaceFile(path, PeersFileText(settings.pptpPath, serverAddress, optionSet)) &&
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
     }
     if (!written) ShowMessageBox(kEntryCreateFailure);
     return written;
@@ -81,7 +85,10 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
 
     int status = kRasStatusOther;
     os::ProcessHandle pppd;
-    if (os::LivePidFromFile(PidFilePath(settings))) {
+    bool pppdRan = false;
+    if (abandoned_) {
+        // Given up before it began: no pppd is started.
+    } else if (os::LivePidFromFile(PidFilePath(settings))) {
         status = kRasStatusAlreadyDialing;
     } else {
         os::PppdCall call;
@@ -90,7 +97,9 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
         call.userName = userName;
         call.password = password.toUtf8();
         call.timeLimitMs = settings.dialTimeLimitSeconds * 1000;
+        call.abandoned = &abandoned_;
         const os::PppdOutcome outcome = os::RunPppdCall(call);
+        pppdRan = true;
         if (outcome.kind == os::PppdOutcome::Kind::Exited) {
             if (outcome.exitStatus == 0) {
                 // Up: the pppd now running in the background named itself in its pid file,
@@ -111,6 +120,20 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
     }
     QFile::remove(PeersFilePath(settings));
 
+    if (abandoned_.exchange(false)) {
+        // Nothing of an abandoned dial stays: neither a link that came up meanwhile nor a pppd
+        // that detached just as it was stopped (the pid file names it; before the dial none
+        // did, or it would have been 756).
+        if (!pppd.IsOpen() && pppdRan) {
+            const QString pidFile = PidFilePath(settings);
+            if (const std::optional<int> running = os::LivePidFromFile(pidFile)) {
+                pppd = os::ProcessHandle::Open(*running);
+                if (os::LivePidFromFile(pidFile) != running) pppd.Close();
+            }
+        }
+        if (pppd.Terminate()) pppd.WaitForEnd(kPreviousLinkEndMs);
+        return false;
+    }
     if (status == kRasStatusUp) {
         std::lock_guard lock(mutex_);
         pppd_ = std::move(pppd);
@@ -118,6 +141,14 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
     }
     ShowDialFailure(status);
     return false;
+}
+
+void CRasQuillnet::AbandonDial() {
+    abandoned_ = true;
+}
+
+void CRasQuillnet::ClearAbandon() {
+    abandoned_ = false;
 }
 
 os::ProcessHandle CRasQuillnet::TakeHandle() {

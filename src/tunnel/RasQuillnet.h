@@ -6,6 +6,7 @@
 // shown in a message box.
 
 #include <QString>
+#include <atomic>
 #include <mutex>
 
 #include "os/ProcessHandle.h"
@@ -38,8 +39,14 @@ public:
     // refused or the file cannot be written.
     bool CreateEntry(const QString& serverAddress, int optionSet);
     // Hangs up a held link, dials the entry and removes it whatever the outcome. Blocks until
-    // the link is up or the dial has failed.
+    // the link is up, the dial has failed or it is abandoned.
     bool Dial(const QString& userName, const QString& password);
+    // Gives up the dial in progress: it stops the starting pppd (and a link that came up in the
+    // meantime) and returns false at once, with no message. An abandon that comes before the
+    // dial has begun ends that dial as it starts. Any thread; returns at once.
+    void AbandonDial();
+    // Withdraws an abandon no dial has taken yet, so that it cannot end a later dial.
+    void ClearAbandon();
     // Signals the pppd that holds the link and forgets it; returns at once. False when no link
     // is held. A pppd that has already ended is not signalled, nor is any other process.
     bool HangUp();
@@ -53,6 +60,8 @@ public:
 
 private:
     os::ProcessHandle TakeHandle();
+
+    std::atomic_bool abandoned_ = false;  // the dial in progress, or the next, is given up
 
     mutable std::mutex mutex_;
     os::ProcessHandle pppd_;  // the handle: the pppd keeping the link, empty when none

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QThread>
 #include <chrono>
+#include <functional>
 
 #include "ManualScheduler.h"
 #include "RecordingConnectionView.h"
@@ -272,4 +273,66 @@ TEST_F(ConnectionNetTest, TheWayOutHangsUpAndRestoresHosts) {
     controller_->ConnectCommand();
     ASSERT_TRUE(SettleIn(State::Ready));
     EXPECT_FALSE(LinkPid());
+}
+
+TEST_F(ConnectionNetTest, LeavingDuringADialEndsTheStartingPppd) {
+    // Long enough that a dial running to its time limit cannot pass for an abandoned one.
+    SetTunnelSetting("DialTimeLimit", "60");
+    const QString report = dir_.FilePath("pppd-report");
+    // The stand-in's process number once it hangs in its dial.
+    const auto hanging = [&]() -> int {
+        for (const QByteArray& line : dir_.ReadFile("pppd-report").split('\n'))
+            if (line.startsWith("hanging=")) return line.mid(8).toInt();
+        return 0;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        bool dialsAfter;  // the way out refuses later dials
+    } cases[] = {
+        {"disconnect", [&] { controller_->DisconnectCommand(); }, true},
+        {"the way out", [&] { ShutdownTunnel(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(report);
+        Mode("hang");
+        InstallTunnelPort(&tunnel_);
+        controller_->ConnectCommand();
+        ASSERT_TRUE(WaitUntil([&] { return hanging() > 0; }, kHangLimitMs));
+        const int pid = hanging();
+        const auto leftAt = std::chrono::steady_clock::now();
+        c.leave();
+        controller_->ConnectCommand();  // while the sequence still runs: ignored
+        InstallTunnelPort(nullptr);
+        const bool ended = os::WaitForProcessEnd(pid, kHangLimitMs);
+        EXPECT_TRUE(ended) << "the dial ran on after it was given up";
+        if (!ended) {
+            ::kill(pid, SIGKILL);  // let the dial end
+            scheduler_->JoinWorkers();
+            scheduler_->RunPosted();
+            continue;
+        }
+        std::printf("%s: the starting pppd ended after %lld ms\n", c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - leftAt)
+                                               .count()));
+        scheduler_->JoinWorkers();
+        scheduler_->RunPosted();
+        EXPECT_EQ(dir_.ReadFile("pppd-report").count("hanging="), 1);
+        EXPECT_TRUE(QDir(dir_.FilePath("peers")).isEmpty());
+        EXPECT_FALSE(LinkPid());
+        EXPECT_TRUE(boxes_.Texts().empty());
+        // Once the sequence has ended a dial goes through again.
+        Mode("up");
+        controller_->ConnectCommand();
+        if (c.dialsAfter) {
+            ASSERT_TRUE(SettleIn(State::Connected));
+            EXPECT_EQ(RouteDevice("198.51.100.5"), "ppp0");
+            controller_->DisconnectCommand();
+        } else {
+            ASSERT_TRUE(SettleIn(State::Ready));
+            EXPECT_FALSE(LinkPid());
+        }
+    }
 }

@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "TunnelTestSupport.h"
 #include "fakes/NetSandbox.h"
@@ -330,6 +333,57 @@ TEST_F(RasQuillnetTest, HangingUpAnEndedLinkNeverSignalsTheProcessThatReusedItsN
     });
     EXPECT_EQ(result, 0) << "1 dial failed, 2 no pppd, 3/4 pid not reused, 5 still connected, "
                             "6 the bystander was signalled, 100+ namespace set-up";
+}
+
+TEST_F(RasQuillnetTest, AnAbandonedDialStopsTheStartingPppdAndTheNextDialWorks) {
+    REQUIRE_NET_SANDBOX();
+    // Long enough that a dial running to its time limit cannot pass for an abandoned one.
+    SetTunnelSetting("DialTimeLimit", "60");
+    constexpr int kHangGuardMs = 20000;  // an abandoned dial returns in well under 2 s
+    Mode("hang");
+    std::atomic_bool done = false;
+    bool dialled = true;
+    std::thread dial([&] {
+        dialled = link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly);
+        done = true;
+    });
+    const bool started = WaitUntil([&] { return !Reported("hanging").isEmpty(); }, kHangGuardMs);
+    const auto abandonedAt = std::chrono::steady_clock::now();
+    link_.AbandonDial();
+    const bool returned = WaitUntil([&] { return done.load(); }, kHangGuardMs);
+    if (!returned) kill(Reported("hanging").value(0).toInt(), SIGKILL);  // let the dial end
+    dial.join();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(returned) << "the dial ran on after it was abandoned";
+    std::printf("abandoned dial returned after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - abandonedAt)
+                                           .count()));
+    EXPECT_FALSE(dialled);
+    EXPECT_FALSE(os::IsProcessAlive(Reported("hanging").value(0).toInt()));
+    EXPECT_TRUE(QDir(Peers()).isEmpty());
+    EXPECT_FALSE(link_.IsConnected());
+    EXPECT_TRUE(boxes_.Texts().empty());  // given up on purpose: no failure to tell
+
+    Mode("up");
+    EXPECT_TRUE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+    EXPECT_TRUE(link_.IsConnected());
+    EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(RasQuillnetTest, AbandoningBeforeTheDialStartsGivesUpThatDialOnly) {
+    // An abandon that comes before the dial has begun is not lost: that dial starts no pppd.
+    link_.AbandonDial();
+    EXPECT_FALSE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+    EXPECT_FALSE(QFile::exists(Report()));
+    EXPECT_TRUE(boxes_.Texts().empty());
+    // Withdrawn, or taken by a dial: the next dial runs.
+    link_.AbandonDial();
+    link_.ClearAbandon();
+    Mode("no-kernel");
+    EXPECT_FALSE(link_.Connect("198.51.100.7", "player", kPassword, kOptionSetGameRoutesOnly));
+    EXPECT_EQ(Reported("leak"), QStringList{"none"});
+    EXPECT_EQ(boxes_.Texts(), std::vector<QString>{kDialOtherFailureMessage});
 }
 
 TEST_F(RasQuillnetTest, HangUpWithoutALinkReturnsFalse) {

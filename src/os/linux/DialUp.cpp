@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -44,22 +45,31 @@ private:
     int fd_;
 };
 
-// Waits for the child; -1 when it is still running after the time limit.
-int WaitForChild(pid_t pid, int timeLimitMs, int* status) {
+enum class Wait { Ended, TimedOut, Abandoned };
+
+// Waits for the child (collected into *status unless it is not ours any more, which counts as
+// ended), at most until the time limit or until the dial is given up.
+Wait WaitForChild(pid_t pid, int timeLimitMs, int* status,
+                  const std::atomic_bool* abandoned = nullptr) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
     for (;;) {
         const pid_t done = ::waitpid(pid, status, WNOHANG);
-        if (done == pid) return pid;
-        if (done < 0 && errno != EINTR) return 0;  // not our child any more: treat as ended
-        if (Clock::now() >= deadline) return -1;
+        if (done == pid) return Wait::Ended;
+        if (done < 0 && errno != EINTR) {
+            *status = -1;
+            return Wait::Ended;
+        }
+        if (abandoned && abandoned->load()) return Wait::Abandoned;
+        if (Clock::now() >= deadline) return Wait::TimedOut;
         std::this_thread::sleep_for(kPollInterval);
     }
 }
 
+// SIGTERM lets pppd end its attempt (and the pptp it started) cleanly; SIGKILL after a grace.
 void StopChild(pid_t pid) {
     int status = 0;
     ::kill(pid, SIGTERM);
-    if (WaitForChild(pid, kTerminateGraceMs, &status) >= 0) return;
+    if (WaitForChild(pid, kTerminateGraceMs, &status) == Wait::Ended) return;
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -112,15 +122,23 @@ PppdOutcome RunPppdCall(const PppdCall& call) {
     if (spawned != 0) return outcome;
 
     int status = 0;
-    const int waited = WaitForChild(pid, call.timeLimitMs, &status);
-    if (waited < 0) {
-        StopChild(pid);
-        outcome.kind = PppdOutcome::Kind::TimedOut;
-    } else if (waited > 0 && WIFEXITED(status)) {
-        outcome.kind = PppdOutcome::Kind::Exited;
-        outcome.exitStatus = WEXITSTATUS(status);
-    } else {
-        outcome.kind = PppdOutcome::Kind::Killed;
+    switch (WaitForChild(pid, call.timeLimitMs, &status, call.abandoned)) {
+        case Wait::TimedOut:
+            StopChild(pid);
+            outcome.kind = PppdOutcome::Kind::TimedOut;
+            break;
+        case Wait::Abandoned:
+            StopChild(pid);
+            outcome.kind = PppdOutcome::Kind::Abandoned;
+            break;
+        case Wait::Ended:
+            if (status != -1 && WIFEXITED(status)) {
+                outcome.kind = PppdOutcome::Kind::Exited;
+                outcome.exitStatus = WEXITSTATUS(status);
+            } else {
+                outcome.kind = PppdOutcome::Kind::Killed;
+            }
+            break;
     }
     return outcome;
 }
