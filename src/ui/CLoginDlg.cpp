@@ -16,6 +16,7 @@
 #include "ui/GuiThread.h"
 #include "ui/OpenPage.h"
 #include "ui/PumpMessages.h"
+#include "ui/TextWarmUp.h"
 #include "ui/WorkerWait.h"
 
 namespace {
@@ -74,6 +75,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : CSkinDialog(kTemplateId, QSize(235, 148)
     statusLine_->setObjectName("status");
     statusLine_->setGeometry(DluRect(3, 138, 225, 8));
     statusLine_->setAttribute(Qt::WA_TranslucentBackground);
+    WarmUpTextFonts(statusLine_->font());
 
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(minimizeButton_, &QPushButton::clicked, this, &QWidget::showMinimized);
