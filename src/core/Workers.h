@@ -1,6 +1,7 @@
 #pragma once
-// Background workers that end by themselves. Nothing stops them; the group only counts them
-// so that a test (or an orderly shutdown) can wait until all have ended.
+// Background workers that end by themselves. Nothing stops them, and the process never waits
+// for them at its end (core/ProcessEnd.h): the group only counts them so that a test can wait
+// until all have ended.
 
 #include <chrono>
 #include <functional>
