@@ -14,7 +14,8 @@
 // A step that every way out runs before the process ends (hang up the link, restore the
 // hosts file, print figures). Steps run in the order they were added, each on a thread of
 // its own, and each is waited for at most `bound`: a step that overruns is left behind and
-// the next one starts. Any thread. Returns an id for RemoveExitStep.
+// the next one starts. A step must not need the window thread: that may be the thread
+// waiting for it. Any thread. Returns an id for RemoveExitStep.
 int AddExitStep(const char* name, std::function<void()> step, std::chrono::milliseconds bound);
 // Drops a step that is no longer needed; unknown ids are ignored.
 void RemoveExitStep(int id);

@@ -39,7 +39,7 @@ public:
 private:
     CLoginDlg* Window() const { return static_cast<CLoginDlg*>(window_.data()); }
     void Run(const std::function<void()>& call) {
-        if (IsGuiThread()) {  // the start-up decision runs on the window's own thread
+        if (IsGuiThread()) {  // a blocking call to our own thread would never return
             if (window_) call();
             return;
         }
