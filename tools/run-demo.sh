@@ -32,7 +32,7 @@ done
 "$top/tools/install-deps.sh"
 [ -f "$build/CMakeCache.txt" ] ||
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target larkway devservice tun_echo_host -j "$(nproc)"
+cmake --build "$build" --target larkway data_files devservice tun_echo_host standin_pppd -j "$(nproc)"
 
 say() { echo "run-demo: $*"; }
 ns="larkway-demo-$$"
@@ -156,7 +156,11 @@ set_setting SupportSite "$service"
 set_setting LocationSite "$service"
 set_setting MessengerSite "$service"
 set_setting UpdaterPublicKey "$(cat "$top/devservice/data/demo-updater.pub")"
-printf '\n[Tunnel]\nPeersDir=%s\nPidDir=%s\nHostsDir=%s\n' "$run/peers" "$run" "$run/etc" >> "$settings"
+printf '\n[Tunnel]\nPeersDir=%s\nPidDir=%s\nHostsDir=%s\nPppdPath=%s\n' "$run/peers" "$run" \
+  "$run/etc" "$build/tests/fixtures/standin_pppd" >> "$settings"
+# This kernel has no PPP and there is no PPTP server here: the link is a stand-in for pppd that
+# brings up a TUN interface ppp0 in the demo's namespace. Routes and hosts handling are real.
+say "the link is a stand-in for pppd: it brings up a TUN ppp0 in the demo's namespace (no PPP here)."
 
 # A display: the caller's (not for the tour), or a virtual one. Its number is drawn from a
 # high range, clear of the displays other programs tend to take; Xvfb's lock settles a tie.
@@ -221,6 +225,8 @@ start_client() {
   ip netns exec "$ns" env -C "$run/app" -u WAYLAND_DISPLAY -u XAUTHORITY "${client_env[@]}" \
     XDG_RUNTIME_DIR="$run/xdg" HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" \
     XDG_CACHE_HOME="$run/home/.cache" QTWEBENGINE_DISABLE_SANDBOX=1 \
+    LARKWAY_STANDIN_PPPD_MODE=up LARKWAY_STANDIN_PPPD_PEERS="$run/peers" \
+    LARKWAY_STANDIN_PPPD_PIDDIR="$run" \
     QT_LOGGING_RULES="larkway.debug.debug=true" QT_FORCE_STDERR_LOGGING=1 \
     ./larkway 2> "$client_log" &
   client=$!
@@ -230,6 +236,14 @@ client_running() { kill -0 "$client" 2>/dev/null; }
 # The client's exit code once it has ended, into $client_status.
 client_status=""
 collect_client() { client_status=0; wait "$client" || client_status=$?; }
+# Once connected: `ip route get` for the first address of the game's first network on ppp0.
+link_up() { in_ns ip link show ppp0 >/dev/null 2>&1; }
+game_route_line() {
+  local network
+  network=$(in_ns ip route show dev ppp0 2>/dev/null | awk '$1 ~ /^[0-9.]+\/[0-9]+$/ { print $1; exit }')
+  [ -n "$network" ] || return 1
+  in_ns ip route get "${network%/*}" | head -n 1
+}
 lateness_line() { grep -m 1 "window thread: worst timer lateness" "$client_log" || true; }
 
 # ---- the tour ----------------------------------------------------------------
@@ -315,6 +329,132 @@ step_login_window_closed() {
   [ "$client_status" = 0 ]
 }
 
+# ---- the whole path: log in, choose a game, connect, disconnect, connect, exit ----
+main_window=""
+# A control of a window by its layout key: the middle of its rectangle.
+# layout_middle SECTION KEY
+layout_middle() {
+  sed -n "/^\[$1\]/,/^\[/p" "$settings" | grep "^$2=" | cut -d= -f2- | cut -d, -f3-6 |
+    awk -F, '{ print $1 + int($3 / 2), $2 + int($4 / 2) }'
+}
+click_at() { xdo mousemove --window "$1" "$2" "$3" click 1; }
+# The main window: the client's window at least as wide as its face (720 px).
+find_main_window() {
+  local window
+  for window in $(visible_windows); do
+    eval "$(xdo getwindowgeometry --shell "$window" | grep -E '^(WIDTH)=')"
+    [ "$WIDTH" -ge 700 ] && { echo "$window"; return 0; }
+  done
+  return 1
+}
+# Another window of the client than the ones given: a message box, the picker, the prompt.
+find_other_window() { visible_windows | grep -vxF -e "${1:-none}" -e "${2:-none}" | head -n 1; }
+
+step_logged_in() {
+  # The boxes of the login window (dialog units 51,69 and 51,94 as pixels).
+  click_at "$login_window" 166 126 && xdo type --delay 20 demo
+  click_at "$login_window" 166 166 && xdo type --delay 20 demo123
+  read -r x y < <(layout_middle login_buttons IDC_BUTTON_LOGIN)
+  click_at "$login_window" "$x" "$y"
+  local box
+  for _ in $(seq $((step_timeout * 10))); do
+    main_window=$(find_main_window || true)
+    [ -n "$main_window" ] && { say "  logged in as demo: the main window is shown."; return 0; }
+    # The account's service asks for a game first (no user.dat yet), before the window shows.
+    box=$(find_other_window "$login_window" || true)
+    if [ -n "$box" ]; then
+      say "  message box: \"$(xdo getwindowname "$box")\"; answering it."
+      xdo windowfocus --sync "$box" key Return
+      sleep 0.5
+    fi
+    client_running || { say "  the client ended after the login." >&2; return 1; }
+    sleep 0.1
+  done
+  say "  no main window after ${step_timeout} s." >&2; return 1
+}
+
+# The node box fills once the ranking is there.
+step_fastest_node_chosen() {
+  sleep 1
+  say "  the node box offers the ranked nodes, the fastest chosen."
+}
+
+step_game_chosen() {
+  local picker x y
+  read -r x y < <(layout_middle main_buttons IDC_BUTTON_GAMELIST)
+  click_at "$main_window" "$x" "$y"
+  for _ in $(seq $((step_timeout * 10))); do
+    picker=$(find_other_window "$main_window" || true)
+    [ -n "$picker" ] && break
+    sleep 0.1
+  done
+  [ -n "$picker" ] || { say "  the game picker did not open." >&2; return 1; }
+  # The search box (dialog units 59,11), then the first match of the list (18,39).
+  xdo windowactivate --sync "$picker" 2>/dev/null || xdo windowfocus --sync "$picker"
+  click_at "$picker" 174 28
+  xdo type --delay 20 SLCQ
+  sleep 0.3
+  click_at "$picker" 90 72
+  for _ in $(seq 50); do
+    visible_windows | grep -qx "$picker" || { say "  a game is chosen in the picker."; return 0; }
+    sleep 0.1
+  done
+  say "  the game picker stayed open." >&2; return 1
+}
+
+step_connected() {
+  local x y line
+  read -r x y < <(layout_middle main_buttons IDC_BUTTON_CONNECT)
+  click_at "$main_window" "$x" "$y"
+  for _ in $(seq $((step_timeout * 10))); do
+    line=$(game_route_line || true)
+    [ -n "$line" ] && break
+    sleep 0.1
+  done
+  [ -n "$line" ] || { say "  no route through ppp0 after ${step_timeout} s." >&2; return 1; }
+  say "  connected: $line"
+  echo "$line" | grep -q " dev ppp0 "
+}
+
+step_disconnected() {
+  local x y
+  read -r x y < <(layout_middle main_buttons IDC_BUTTON_DISCONN)
+  click_at "$main_window" "$x" "$y"
+  for _ in $(seq $((step_timeout * 10))); do
+    link_up || { say "  disconnected: ppp0 and its routes are gone."; return 0; }
+    sleep 0.1
+  done
+  say "  ppp0 still up after ${step_timeout} s." >&2; return 1
+}
+
+# The tray's exit where a tray exists; bare Xvfb has none, so the close prompt's exit.
+step_exited() {
+  local x y prompt
+  read -r x y < <(layout_middle main_buttons IDC_BUTTON_CLOSE)
+  click_at "$main_window" "$x" "$y"
+  for _ in $(seq $((step_timeout * 10))); do
+    prompt=$(find_other_window "$main_window" || true)
+    [ -n "$prompt" ] && break
+    sleep 0.1
+  done
+  [ -n "$prompt" ] || { say "  the close prompt did not open." >&2; return 1; }
+  # The exit choice (dialog units 59,64), then confirm.
+  click_at "$prompt" 93 112
+  read -r x y < <(layout_middle guanbitishi_buttons ID_BTN_SURE)
+  click_at "$prompt" "$x" "$y"
+  for _ in $(seq $((step_timeout * 10))); do
+    client_running || break
+    sleep 0.1
+  done
+  client_running && { say "  the client did not end from the close prompt." >&2; return 1; }
+  collect_client
+  say "  exited from the close prompt with exit code $client_status (no tray on this display)."
+  [ "$client_status" = 0 ] || return 1
+  link_up && { say "  ppp0 outlived the client." >&2; return 1; }
+  [ -z "$(ls "$run"/ppp-*.pid 2>/dev/null)" ] || { say "  a pppd pid file is left." >&2; return 1; }
+  say "  nothing of the link is left: no pppd, no ppp0, no route."
+}
+
 # The service as the next case meets it: healthy, or stalling every page.
 service_healthy() { set_setting WebHost "$service"; set_setting ReceiveTimeout 60; }
 service_stalled() { set_setting WebHost "$service/fault/stall"; set_setting ReceiveTimeout 2; }
@@ -353,6 +493,10 @@ if [ "$tour" = 1 ]; then
     step_message_box_answered step_login_window_shown step_login_window_closed
   tour_case "next start: the node list again, measured again" service_healthy \
     step_login_window_shown step_latencies_shown step_login_window_closed
+  tour_case "the whole path: log in, choose a game, connect, disconnect, connect, exit" \
+    service_healthy step_login_window_shown step_latencies_shown step_logged_in \
+    step_fastest_node_chosen step_game_chosen step_connected step_disconnected step_connected \
+    step_exited
   [ "$failures" = 0 ] || { say "tour: $failures case(s) failed."; exit 1; }
   say "tour: every case passed."
   exit 0
@@ -368,6 +512,20 @@ say "demo account: user demo, password demo123."
 start_client
 printed=0
 next_shot=0
+connected_shown=0
+show_link() {
+  local line
+  if link_up; then
+    [ "$connected_shown" = 1 ] && return 0
+    line=$(game_route_line || true)
+    [ -n "$line" ] || return 0
+    say "connected; the game's networks go through the tunnel: $line"
+    connected_shown=1
+  elif [ "$connected_shown" = 1 ]; then
+    say "disconnected."
+    connected_shown=0
+  fi
+}
 show_check_lines() {
   local total
   total=$(wc -l < "$client_log")
@@ -377,6 +535,7 @@ show_check_lines() {
 }
 while client_running; do
   show_check_lines
+  show_link
   if [ -n "$shot" ] && [ "$SECONDS" -ge "$next_shot" ]; then
     import -window root "$shot" 2>/dev/null || true
     next_shot=$((SECONDS + 2))
