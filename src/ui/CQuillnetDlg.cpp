@@ -199,7 +199,9 @@ void CQuillnetDlg::LayOutFace() {
 
 void CQuillnetDlg::FillLabels() {
     termLabel_->setText(record_.termText);
-    if (record_.expired) termLabel_->SetTextColor(QColor(255, 0, 0));
+    // Red when expired; otherwise the colour of the other labels on the face.
+    termLabel_->SetTextColor(record_.expired ? QColor(255, 0, 0)
+                                             : balanceLabel_->palette().color(QPalette::WindowText));
     serviceLabel_->setText(record_.serviceName);
     balanceLabel_->setText(record_.balanceText);
     nodeListStatus_->setText(kTextReadingIpList);

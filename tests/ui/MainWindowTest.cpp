@@ -66,6 +66,9 @@ QString RouteDevice(const QString& address) {
     return dev >= 0 ? words.value(dev + 1) : QString();
 }
 
+// Asked of the kernel through ip, which sees the test's own namespace.
+bool TunnelUp() { return RunProgram("ip", {"link", "show", "ppp0"}) == 0; }
+
 bool PumpUntil(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, kHangLimitMs);
 }
@@ -125,7 +128,7 @@ public:
             window_.reset();
         }
         InstallNewsViewMaker({});
-        EXPECT_TRUE(WaitUntil([] { return !InterfaceExists("ppp0"); }, 5000));
+        EXPECT_TRUE(WaitUntil([] { return !TunnelUp(); }, 5000));
         GameTable::Instance().Reset();
         NodeTable::Instance().Reset();
     }
@@ -174,14 +177,12 @@ TEST_F(MainWindowTest, OpensWithTheAccountAndTheServicesNodesFastestChosen) {
 }
 
 TEST_F(MainWindowTest, TheTermIsRedOnlyWhenExpired) {
-    const struct {
-        int expired;
-        QColor colour;
-    } cases[] = {{0, Qt::black}, {1, QColor(255, 0, 0)}};
-    for (const auto& c : cases) {
-        record_.expired = c.expired;
+    for (const int expired : {0, 1}) {
+        record_.expired = expired;
         Open();
-        EXPECT_EQ(window_->findChild<CColorStatic*>("1034")->TextColor(), c.colour) << c.expired;
+        const QColor balance = window_->findChild<QLabel*>("1044")->palette().color(QPalette::WindowText);
+        const QColor expected = expired ? QColor(255, 0, 0) : balance;
+        EXPECT_EQ(window_->findChild<CColorStatic*>("1034")->TextColor(), expected) << expired;
         window_.reset();
     }
 }
@@ -216,7 +217,7 @@ TEST_F(MainWindowTest, ConnectRoutesTheGameThroughTheTunnelAndSwapsTheButtons) {
         QTest::mouseClick(Button("IDC_BUTTON_DISCONN"), Qt::LeftButton);
         EXPECT_TRUE(Button("IDC_BUTTON_CONNECT")->isVisible());
         EXPECT_TRUE(exactlyOneShown());
-        EXPECT_TRUE(WaitUntil([] { return !InterfaceExists("ppp0"); }, 5000));
+        EXPECT_TRUE(WaitUntil([] { return !TunnelUp(); }, 5000));
         EXPECT_NE(RouteDevice("198.51.100.9"), "ppp0");
     }
     EXPECT_TRUE(boxes_.Texts().empty());
@@ -279,7 +280,7 @@ enum class WayOut { TrayExit, PromptExit, Signal, EventLoopEnd };
         [&dir, pidFile] {
             QStringList left;
             if (os::LivePidFromFile(pidFile)) left << "pppd";
-            if (InterfaceExists("ppp0")) left << "ppp0";
+            if (TunnelUp()) left << "ppp0";
             if (RouteDevice("198.51.100.9") == "ppp0") left << "route";
             if (dir.ReadFile("hosts") != "127.0.0.1 localhost\n") left << "hosts";
             std::fprintf(stderr, "left behind: %s\n",
