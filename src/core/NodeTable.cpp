@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "os/TextCodec.h"
+
 NodeTable& NodeTable::Instance() {
     static NodeTable table;
     return table;
 }
 
 QString CutToSlot(QStringView text, int slotUnits) {
-    return text.left(std::max(0, slotUnits - 1)).toString();
+    return os::CutAtCharacter(text, slotUnits - 1).toString();
 }
 
 void NodeTable::Reset() {

@@ -215,7 +215,7 @@ QString ProfileFile::ReadString(const QString& path, QStringView section, QStrin
     } else {
         value = defaultValue.toString();
     }
-    return value.left(bufferChars - 1);
+    return os::CutAtCharacter(value, bufferChars - 1).toString();
 }
 
 int ProfileFile::ReadInt(const QString& path, QStringView section, QStringView key,

@@ -19,6 +19,15 @@ QByteArray UnicodeToAnsi(QStringView text);
 // maxBytes bytes: neither a double-byte character nor a surrogate pair is ever split.
 QByteArray UnicodeToAnsiCut(QStringView text, qsizetype maxBytes);
 
+// The start of text that takes at most maxUnits UTF-16 units, one unit shorter where the cut
+// would fall between the two halves of a surrogate pair: no character is ever split.
+inline QStringView CutAtCharacter(QStringView text, qsizetype maxUnits) {
+    if (maxUnits <= 0) return text.first(0);
+    if (maxUnits >= text.size()) return text;
+    if (text[maxUnits - 1].isHighSurrogate() && text[maxUnits].isLowSurrogate()) --maxUnits;
+    return text.first(maxUnits);
+}
+
 // UTF-8 through the same converter, for callers that hold 8-bit UTF-8 bytes.
 QString Utf8ToUnicode(QByteArrayView bytes);
 QByteArray UnicodeToUtf8(QStringView text);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/DebugLog.h"
+#include "os/TextCodec.h"
 #include "service/ServiceConfig.h"
 
 namespace {
@@ -27,10 +28,7 @@ bool CurlReady() {
 }
 
 QString CutField(const QString& text, qsizetype maxChars) {
-    if (text.size() <= maxChars) return text;
-    QString cut = text.left(maxChars);
-    if (cut.back().isHighSurrogate()) cut.chop(1);
-    return cut;
+    return os::CutAtCharacter(text, maxChars).toString();
 }
 
 void AppendFormEncoded(QByteArray& out, const QString& text) {
@@ -49,6 +47,31 @@ void AppendFormEncoded(QByteArray& out, const QString& text) {
             out += kHex[byte & 0x0F];
         }
     }
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Whether a form-encoded body may end before position: not inside a %XX escape, and not
+// before the escape of a UTF-8 continuation byte, which belongs to the character before it.
+bool EndsWholeCharacter(const QByteArray& body, qsizetype position) {
+    if (position >= body.size()) return true;
+    if (body[position - 1] == '%' || (position >= 2 && body[position - 2] == '%')) return false;
+    if (body[position] != '%' || position + 2 >= body.size()) return true;
+    const int high = HexValue(body[position + 1]);
+    const int low = HexValue(body[position + 2]);
+    if (high < 0 || low < 0) return true;
+    return ((high << 4 | low) & 0xC0) != 0x80;
+}
+
+// The longest length up to maxBytes at which the body ends after a whole character's escapes.
+qsizetype WholeCharacterCut(const QByteArray& body, qsizetype maxBytes) {
+    qsizetype cut = maxBytes;
+    while (cut > 0 && !EndsWholeCharacter(body, cut)) --cut;
+    return cut;
 }
 
 // Host names reach curl inside a URL: anything but a plain name or address is refused, so
@@ -75,7 +98,7 @@ QByteArray EncodeFormBody(const std::vector<std::pair<QString, QString>>& fields
         AppendFormEncoded(body, fields[i].second);
         if (i + 1 < fields.size()) body += '&';
     }
-    body.truncate(kMaxBodyBytes);
+    if (body.size() > kMaxBodyBytes) body.truncate(WholeCharacterCut(body, kMaxBodyBytes));
     return body;
 }
 

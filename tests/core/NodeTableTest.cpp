@@ -94,6 +94,17 @@ TEST_F(NodeTableTest, LimitsCutTextsAndIgnoreRecordsPastTheTable) {
     EXPECT_EQ(node.serviceList.size(), kServiceListSlot - 1);
 }
 
+TEST_F(NodeTableTest, CutKeepsCharactersOutsideTheBmpWhole) {
+    const QString script = QString::fromUcs4(U"\U0001D49C");  // two UTF-16 units
+    const QString name = script.repeated(120);
+    Table().PublishNodeCount(Table().LoadNodeList(name + "-10.0.0.1-1-l-3-x-5"));
+    const QString kept = Table().NodeAt(0)->serverName;
+    EXPECT_EQ(kept, name.left(kServerNameSlot - 2));
+    EXPECT_FALSE(kept.back().isHighSurrogate());
+    EXPECT_EQ(CutToSlot("ab" + script, 4), "ab");
+    EXPECT_EQ(CutToSlot("a" + script, 4), "a" + script);
+}
+
 TEST_F(NodeTableTest, SortIsTheExchangeSortOnLatency) {
     Table().LoadNodeList(u"a-A-1-l-3-x-120:b-B-1-l-3-x-0:c-C-1-l-3-x-250:d-D-1-l-3-x-0");
     Table().SortAddressTable();

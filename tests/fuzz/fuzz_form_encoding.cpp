@@ -39,6 +39,18 @@ bool FormDecode(QByteArrayView text, QByteArray* out) {
 
 bool Utf8Whole(const QByteArray& bytes) { return IsValidUtf8(bytes); }
 
+// The size of the whole body before any cut: unreserved bytes and ' ' take one byte, others three.
+qsizetype UncutSize(const std::vector<std::pair<QString, QString>>& fields) {
+    qsizetype size = fields.empty() ? 0 : static_cast<qsizetype>(fields.size()) * 2 - 1;
+    for (const auto& [name, value] : fields)
+        for (const char c : name.toUtf8() + value.toUtf8())
+            size += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                            QByteArrayView("*-._ ").contains(c)
+                        ? 1
+                        : 3;
+    return size;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body = EncodeFormBody(fields);
 
     FUZZ_CHECK(body.size() <= kMaxBodyBytes, QStringLiteral("%1 bytes").arg(body.size()));
+    // A cut ends after a whole character's escapes, so it drops at most one character's
+    // escapes (four UTF-8 bytes, twelve body bytes) short of the limit.
+    const bool cut = UncutSize(fields) > kMaxBodyBytes;
+    FUZZ_CHECK(cut ? body.size() > kMaxBodyBytes - 12 : body.size() == UncutSize(fields),
+               QStringLiteral("%1 bytes of %2").arg(body.size()).arg(UncutSize(fields)));
     for (const char c : body)
         FUZZ_CHECK((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        QByteArrayView("*-._+%&=").contains(c),
@@ -73,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    QStringLiteral("pair %1 of %2 holds a cut escape: %3").arg(i).arg(pairs.size()).arg(Shown(pairs[i].right(12))));
         const QByteArray wantName = fields[i].first.toUtf8();
         const QByteArray wantValue = fields[i].second.toUtf8();
-        if (!last || body.size() < kMaxBodyBytes) {
+        if (!last || !cut) {
             FUZZ_CHECK(equals >= 0 && decodedName == wantName && decodedValue == wantValue,
                        QStringLiteral("pair %1 decodes to %2=%3").arg(i).arg(Shown(decodedName), Shown(decodedValue)));
             continue;

@@ -79,6 +79,20 @@ TEST_F(ProfileFileTest, ReadIsCutToTheBuffer) {
     EXPECT_EQ(os::ProfileFile::ReadString(path_, u"Information", u"version", u"", 0), "");
 }
 
+TEST_F(ProfileFileTest, ReadCutNeverSplitsACharacter) {
+    const QString script = QString::fromUcs4(U"\U0001D49C");  // two UTF-16 units
+    Write("\xEF\xBB\xBF" + ("[Skin]\nname=a" + script + "b\n").toUtf8());
+    const struct {
+        int bufferChars;
+        QString expected;
+    } cases[] = {{2, "a"}, {3, "a"}, {4, "a" + script}, {5, "a" + script + "b"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(os::ProfileFile::ReadString(path_, u"Skin", u"name", u"", c.bufferChars),
+                  c.expected)
+            << c.bufferChars;
+    EXPECT_EQ(os::ProfileFile::ReadString(path_, u"Skin", u"missing", "b" + script, 3), "b");
+}
+
 TEST_F(ProfileFileTest, IntegersReadLikeAtoi) {
     Write(kSample);
     struct Case {

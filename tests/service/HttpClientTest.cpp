@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QUrl>
 #include <vector>
 
 #include "core/Settings.h"
@@ -95,6 +96,32 @@ TEST(HttpFormBody, IsCutAt49151Bytes) {
     const QByteArray body = EncodeFormBody({{"v", QString(60000, u'x')}});
     EXPECT_EQ(body.size(), 49151);
     EXPECT_TRUE(body.startsWith("v=xxx"));
+}
+
+TEST(HttpFormBody, CutEndsAfterAWholeCharactersEscapes) {
+    const struct {
+        QString filler;
+        qsizetype escapedBytes;
+    } cases[] = {
+        {QString(QChar(u'\0')), 3},                 // %00
+        {QString::fromUtf8("文"), 9},                // %E6%96%87
+        {QString::fromUcs4(U"\U0001D49C"), 12},     // %F0%9D%92%9C, a surrogate pair
+    };
+    for (const auto& c : cases) {
+        for (qsizetype over = 0; over < c.escapedBytes; ++over) {
+            // "v=", plain letters, then escaped characters whose last whole one ends
+            // `over` bytes before the cut.
+            const qsizetype letters = (49151 - 2 - over) % c.escapedBytes + c.escapedBytes;
+            const qsizetype characters = (49151 - 2 - letters) / c.escapedBytes + 2;
+            const QByteArray body =
+                EncodeFormBody({{"v", QString(letters, u'x') + c.filler.repeated(characters)}});
+            EXPECT_EQ(body.size(), 49151 - over) << c.escapedBytes << ' ' << over;
+            const QString decoded =
+                QUrl::fromPercentEncoding(body.sliced(2 + letters));
+            EXPECT_EQ(decoded, c.filler.repeated((body.size() - 2 - letters) / c.escapedBytes))
+                << c.escapedBytes << ' ' << over;
+        }
+    }
 }
 
 class HttpClientTest : public ::testing::Test {
