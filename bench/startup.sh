@@ -59,7 +59,7 @@ mkdir "$work/home"
 
 # Every window mapped on the display, stamped as it is read: "SECONDS.MICROS WINDOW".
 mkfifo "$work/events"
-stdbuf -oL xev -root -event substructure > "$work/events" &
+stdbuf -oL xev -root -event substructure > "$work/events" 2> /dev/null &
 pids+=($!)
 while read -r line; do
   case "$line" in
