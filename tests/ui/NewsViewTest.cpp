@@ -10,6 +10,10 @@
 #include "service/DevServiceProcess.h"
 #include "ui/web/WebNewsView.h"
 
+// Chromium inside Qt WebEngine deletes some of its own objects through a base of another
+// size; that is the browser's, not ours, and would abort a sanitized run of this test.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
 namespace {
 
 // WebEngine's own settings must be in place before the test's application object exists.
