@@ -1,0 +1,3 @@
+// larkway-helper: the root side of the Larkway client's link.
+
+int main() { return 0; }
