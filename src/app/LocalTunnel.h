@@ -34,6 +34,8 @@ public:
     RouteReport InstallRoutes(const QString& routeKey) override;
     void RestoreHosts() override;
     void Shutdown(std::chrono::milliseconds limit) override;
+    // The link's status from the last Dial (kRasStatusUp when it came up).
+    int LastDialStatus() const { return link_.LastDialStatus(); }
 
 private:
     // What tells that the held link is still there.

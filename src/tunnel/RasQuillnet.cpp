@@ -53,6 +53,7 @@ CRasQuillnet::~CRasQuillnet() {
 bool CRasQuillnet::Connect(const QString& serverAddress, const QString& userName,
                            const QString& password, int optionSet) {
     if (!CreateEntry(serverAddress, optionSet)) {
+        lastStatus_ = kRasStatusOther;
         abandoned_ = false;  // it was meant for this dial
         return false;
     }
@@ -121,6 +122,7 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
     QFile::remove(PeersFilePath(settings));
 
     if (abandoned_.exchange(false)) {
+        lastStatus_ = kRasStatusOther;
         // Nothing of an abandoned dial stays: neither a link that came up meanwhile nor a pppd
         // that detached just as it was stopped (the pid file names it; before the dial none
         // did, or it would have been 756).
@@ -134,6 +136,7 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
         if (pppd.Terminate()) pppd.WaitForEnd(kPreviousLinkEndMs);
         return false;
     }
+    lastStatus_ = status;
     if (status == kRasStatusUp) {
         std::lock_guard lock(mutex_);
         pppd_ = std::move(pppd);

@@ -57,11 +57,15 @@ public:
     // readable when the link ends (for a QSocketNotifier or poll), and stays valid after
     // HangUp or a new dial. Empty when no link is held.
     os::ProcessHandle WatchLink() const;
+    // The status the last dial ended with: kRasStatusUp, a kRasStatus* failure, or
+    // kRasStatusOther for an entry that could not be written or a dial given up.
+    int LastDialStatus() const { return lastStatus_; }
 
 private:
     os::ProcessHandle TakeHandle();
 
-    std::atomic_bool abandoned_ = false;  // the dial in progress, or the next, is given up
+    std::atomic_bool abandoned_ = false;
+    std::atomic_int lastStatus_ = kRasStatusOther;  // the dial in progress, or the next, is given up
 
     mutable std::mutex mutex_;
     os::ProcessHandle pppd_;  // the handle: the pppd keeping the link, empty when none
