@@ -2,8 +2,10 @@
 
 #include <QApplication>
 
+#include "app/HelperTunnel.h"
 #include "app/LocalTunnel.h"
 #include "core/ProcessEnd.h"
+#include "os/Privileges.h"
 #include "ui/QuillnetApp.h"
 #include "ui/SingleInstance.h"
 #include "ui/StallMeter.h"
@@ -20,8 +22,11 @@ int main(int argc, char** argv) {
     if (instance.ClaimOrWakeFirst() == SingleInstance::Claim::Another) EndProcess(0);
     instance.SetBringForward(BringClientForward);
 
-    static LocalTunnel tunnel;
-    InstallWaysOut(tunnel);
+    // As an ordinary user the root link helper does the link, the routes and the hosts file;
+    // run as root, the client does them itself. Never destroyed: the process ends by _exit.
+    TunnelPort* tunnel = os::RunningAsRoot() ? static_cast<TunnelPort*>(new LocalTunnel)
+                                             : new HelperTunnel;
+    InstallWaysOut(*tunnel);
 
     InstallNewsViewMaker(MakeWebNewsView);
     StartStallMeter();

@@ -1,0 +1,90 @@
+#include "os/LocalStream.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace os {
+namespace {
+// Writes of one message must not interleave with another thread's.
+std::mutex g_writeMutex;
+}  // namespace
+
+LocalStream::~LocalStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+LocalStream::LocalStream(LocalStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+LocalStream& LocalStream::operator=(LocalStream&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+LocalStream LocalStream::Connect(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (native.isEmpty() || static_cast<size_t>(native.size()) >= sizeof address.sun_path)
+        return {};
+    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    int result;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(fd);
+        return {};
+    }
+    return LocalStream(fd);
+}
+
+bool LocalStream::WriteAll(QByteArrayView bytes) const {
+    std::lock_guard lock(g_writeMutex);
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::send(fd_, data, static_cast<size_t>(left), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+qsizetype LocalStream::Read(char* buffer, qsizetype capacity) const {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(capacity));
+        if (n >= 0) return n;
+        if (errno != EINTR) return -1;
+    }
+}
+
+void LocalStream::ShutDown() const {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+std::optional<unsigned> LocalStream::PeerUserId() const {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+}  // namespace os
