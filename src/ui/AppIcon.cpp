@@ -39,7 +39,7 @@ QPixmap DrawEmblem(int side) {
 QIcon AppIcon() {
     static const QIcon icon = [] {
         QIcon drawn;
-        for (int side : {16, 24, 32, 48, 64, 128}) drawn.addPixmap(DrawEmblem(side));
+        for (int side : {16, 24, 32, 48, 64, 128, 256}) drawn.addPixmap(DrawEmblem(side));
         return drawn;
     }();
     return icon;

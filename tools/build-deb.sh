@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the client: installs what the build needs, makes a Release build
+# without tests and benchmarks in build-deb/ (or --build DIR), runs CPack and prints the path of
+# the .deb as its last line.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+usage() { echo "usage: $0 [--build DIR]"; }
+build_dir=build-deb
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; build_dir=$2; shift ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  shift
+done
+build_dir=$(realpath -m "$build_dir")
+
+tools/install-deps.sh >&2
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+  -DLARKWAY_SANITIZE= -DLARKWAY_FUZZ=OFF \
+  -DLARKWAY_BUILD_TESTS=OFF -DLARKWAY_BUILD_BENCHMARKS=OFF >&2
+cmake --build "$build_dir" -j "$(nproc)" >&2
+
+rm -f "$build_dir"/larkway_*.deb
+(cd "$build_dir" && cpack -G DEB >&2)
+debs=("$build_dir"/larkway_*.deb)
+[ -f "${debs[0]}" ] || { echo "$0: cpack made no larkway_*.deb in $build_dir" >&2; exit 1; }
+echo "${debs[0]}"
