@@ -66,11 +66,14 @@ std::shared_ptr<HelperTunnel::Connection> HelperTunnel::Connect(Failure& failure
                              ? fixedSocketPath_
                              : ReadConfig(u"Tunnel", u"HelperSocket", kDefaultHelperSocket);
     auto connection = std::make_shared<Connection>();
-    connection->stream = os::LocalStream::Connect(path);
+    os::LocalStream::ConnectError error;
+    connection->stream = os::LocalStream::Connect(path, &error);
     // Only root's helper may dial for us and see the password.
     if (!connection->stream.IsOpen() || connection->stream.PeerUserId() != 0u) {
         LARKWAY_DEBUG() << "HelperTunnel: no helper at" << path;
-        failure = Failure::Unavailable;
+        // The socket's own mode lets only root and the helper's group in.
+        failure = error == os::LocalStream::ConnectError::NotPermitted ? Failure::Refused
+                                                                         : Failure::Unavailable;
         return nullptr;
     }
     connection->reader = std::thread([this, connection] { ReadReplies(connection); });
@@ -184,7 +187,9 @@ bool HelperTunnel::Dial(const DialRequest& request) {
     const std::shared_ptr<Connection> connection = Connect(failure);
     if (!connection) {
         dialing_ = false;
-        if (!abandoned_) ShowMessageBox(kHelperUnavailableMessage);
+        if (!abandoned_)
+            ShowMessageBox(failure == Failure::Refused ? kHelperRefusedMessage
+                                                       : kHelperUnavailableMessage);
         return false;
     }
     // The helper refuses what it cannot act on; the message is the one pppd's refusal gives.
@@ -267,6 +272,11 @@ RouteReport HelperTunnel::InstallRoutes(const QString& routeKey) {
     install.routeKey = routeKey;
     if (!linkproto::IsAcceptableRouteKey(routeKey)) return report;
     const std::optional<Reply> reply = Call(connection, install, kRoutesLimit);
+    if (reply && reply->kind == ReplyKind::Error && reply->error == ErrorCode::UnknownRouteKey) {
+        // As the in-process port reports a key without entries: the link is there, no route.
+        report.tunnelAddressFound = true;
+        return report;
+    }
     if (!reply || reply->kind != ReplyKind::Routes) return report;
     ShowHelperMessages(reply->message);
     report.tunnelAddressFound = reply->flag;

@@ -13,6 +13,7 @@
 #include "helper/ShownMessages.h"
 #include "linkproto/LinkFrames.h"
 #include "tunnel/RasQuillnet.h"
+#include "tunnel/RouteList.h"
 
 using linkproto::ErrorCode;
 using linkproto::Reply;
@@ -176,6 +177,10 @@ void LinkServer::Handle(Session& session, const Request& request) {
             return Send(session, reply);
         }
         case RequestKind::InstallRoutes: {
+            if (ReadRouteList(request.routeKey).empty()) {
+                messages_.Take();  // a missing route list says so; the error says enough
+                return SendError(session, request.id, ErrorCode::UnknownRouteKey);
+            }
             if (!mine || !linkHeld_) return SendError(session, request.id, ErrorCode::NotOwner);
             if (working_) return SendError(session, request.id, ErrorCode::Busy);
             StartWork(session, request.id, [this, id = request.id, key = request.routeKey] {

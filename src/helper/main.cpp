@@ -17,6 +17,8 @@
 #include "helper/LinkServer.h"
 #include "helper/PeerAccess.h"
 #include "helper/ShownMessages.h"
+#include "tunnel/HostsRestore.h"
+#include "tunnel/RasQuillnet.h"
 
 namespace {
 
@@ -68,6 +70,12 @@ int main(int argc, char** argv) {
     // The route list is read by its bare name.
     if (!QDir::setCurrent(ProgramDirectory()))
         Fail(QStringLiteral("cannot enter %1").arg(ProgramDirectory()));
+
+    // A helper that ended abruptly (killed, crashed) left its link behind: nobody owns it now.
+    if (CRasQuillnet::EndLeftoverLink(static_cast<int>(kShutdownLimit.count()))) {
+        std::fprintf(stderr, "larkway-helper: ended a link left by an earlier helper\n");
+        RestoreHosts();
+    }
 
     static ShownMessages shown;
     InstallMessageBoxPort(&shown);

@@ -206,7 +206,7 @@ std::optional<Reply> DecodeReply(QByteArrayView message) {
         }
         case ReplyKind::Error: {
             quint8 code = 0;
-            if (!reader.U8(code) || code < 1 || code > 4) return std::nullopt;
+            if (!reader.U8(code) || code < 1 || code > 5) return std::nullopt;
             reply.error = static_cast<ErrorCode>(code);
             break;
         }

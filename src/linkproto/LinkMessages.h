@@ -58,6 +58,7 @@ enum class ErrorCode : quint8 {
     Refused = 2,    // the peer may not use the helper; the helper closes the connection
     Busy = 3,       // another connection's link or dial, or this connection's dial, is running
     NotOwner = 4,   // the link belongs to another connection
+    UnknownRouteKey = 5,  // the route list has no entry for the key
 };
 
 struct RequestError {

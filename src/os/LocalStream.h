@@ -16,8 +16,9 @@ public:
     LocalStream(const LocalStream&) = delete;
     LocalStream& operator=(const LocalStream&) = delete;
 
-    // Connects to the socket at `path`; an empty stream when nothing listens there.
-    static LocalStream Connect(const QString& path);
+    enum class ConnectError { None, NoListener, NotPermitted };
+    // Connects to the socket at `path`; an empty stream when that fails, and why in `error`.
+    static LocalStream Connect(const QString& path, ConnectError* error = nullptr);
 
     bool IsOpen() const { return fd_ >= 0; }
     // Writes everything, whatever the other end does meanwhile (a closed end is no signal).

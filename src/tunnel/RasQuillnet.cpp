@@ -146,6 +146,18 @@ bool CRasQuillnet::Dial(const QString& userName, const QString& password) {
     return false;
 }
 
+bool CRasQuillnet::EndLeftoverLink(int limitMs) {
+    const QString pidFile = PidFilePath(ReadTunnelSettings());
+    const std::optional<int> running = os::LivePidFromFile(pidFile);
+    if (!running) return false;
+    // The pid file still naming the process once it is held means the handle holds that pppd.
+    const os::ProcessHandle pppd = os::ProcessHandle::Open(*running);
+    if (!pppd.IsOpen() || os::LivePidFromFile(pidFile) != running) return false;
+    pppd.Terminate();
+    pppd.WaitForEnd(limitMs);
+    return true;
+}
+
 void CRasQuillnet::AbandonDial() {
     abandoned_ = true;
 }

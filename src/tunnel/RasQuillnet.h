@@ -57,6 +57,10 @@ public:
     // readable when the link ends (for a QSocketNotifier or poll), and stays valid after
     // HangUp or a new dial. Empty when no link is held.
     os::ProcessHandle WatchLink() const;
+    // Ends a pppd of the entry that nothing holds any more (the process that dialed it ended
+    // without hanging up), so that the next dial is not refused as one in progress. Waits at
+    // most `limitMs` for it to go. False when there was none.
+    static bool EndLeftoverLink(int limitMs);
     // The status the last dial ended with: kRasStatusUp, a kRasStatus* failure, or
     // kRasStatusOther for an entry that could not be written or a dial given up.
     int LastDialStatus() const { return lastStatus_; }

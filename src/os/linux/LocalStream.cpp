@@ -30,7 +30,10 @@ LocalStream& LocalStream::operator=(LocalStream&& other) noexcept {
     return *this;
 }
 
-LocalStream LocalStream::Connect(const QString& path) {
+LocalStream LocalStream::Connect(const QString& path, ConnectError* error) {
+    ConnectError ignored;
+    if (!error) error = &ignored;
+    *error = ConnectError::NoListener;
     const QByteArray native = QFile::encodeName(path);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -44,9 +47,11 @@ LocalStream LocalStream::Connect(const QString& path) {
         result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
+        if (errno == EACCES || errno == EPERM) *error = ConnectError::NotPermitted;
         ::close(fd);
         return {};
     }
+    *error = ConnectError::None;
     return LocalStream(fd);
 }
 
