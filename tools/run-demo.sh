@@ -32,7 +32,7 @@ done
 "$top/tools/install-deps.sh"
 [ -f "$build/CMakeCache.txt" ] ||
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target larkway data_files devservice tun_echo_host standin_pppd -j "$(nproc)"
+cmake --build "$build" --target larkway larkway_helper data_files devservice tun_echo_host standin_pppd -j "$(nproc)"
 
 say() { echo "run-demo: $*"; }
 ns="larkway-demo-$$"
@@ -147,17 +147,46 @@ service="127.0.0.1:$port"
 
 # The program directory: what the build ships, with settings that point at the service and
 # keep the tunnel's files (peers, pid, hosts) inside the demo's directory.
-mkdir "$run/app" "$run/etc" "$run/peers" "$run/home"
+mkdir "$run/app" "$run/etc" "$run/peers" "$run/home" "$run/helper"
 cp -a "$build/stage/." "$run/app/"
+# The windows run as an ordinary user (the one who ran sudo, else nobody), the root helper does
+# the link, the routes and the hosts file for the members of that user's group.
+demo_uid=${SUDO_UID:-0}
+demo_gid=${SUDO_GID:-0}
+if [ "$demo_uid" = 0 ]; then demo_uid=65534; demo_gid=65534; fi
+demo_group=$(getent group "$demo_gid" | cut -d: -f1)
+chown "$demo_uid:$demo_gid" "$run/home"
+# The client measures the nodes with datagram ICMP sockets, which this namespace allows the
+# user's group (the installed package gives the program cap_net_raw instead).
+in_ns sysctl -qw net.ipv4.ping_group_range="$demo_gid $demo_gid"
 settings="$run/app/setting.ini"
-set_setting() { sed -i "s|^$1=.*|$1=$2|" "$settings"; }
+# The client keeps its own copy of setting.ini in its data directory from its first start on:
+# a setting changes in both.
+user_settings="$run/home/.local/share/larkway/setting.ini"
+set_setting() {
+  local file
+  for file in "$settings" "$user_settings"; do
+    [ -f "$file" ] && sed -i "s|^$1=.*|$1=$2|" "$file"
+  done
+  return 0
+}
 set_setting WebHost "$service"
 set_setting SupportSite "$service"
 set_setting LocationSite "$service"
 set_setting MessengerSite "$service"
 set_setting UpdaterPublicKey "$(cat "$top/devservice/data/demo-updater.pub")"
-printf '\n[Tunnel]\nPeersDir=%s\nPidDir=%s\nHostsDir=%s\nPppdPath=%s\n' "$run/peers" "$run" \
-  "$run/etc" "$build/tests/fixtures/standin_pppd" >> "$settings"
+printf '\n[Tunnel]\nPeersDir=%s\nPidDir=%s\nHostsDir=%s\nPppdPath=%s\nHelperSocket=%s\n' \
+  "$run/peers" "$run" "$run/etc" "$build/tests/fixtures/standin_pppd" "$run/helper/helper.sock" \
+  >> "$settings"
+# The helper, as root in the namespace; it reads its [Tunnel] settings and rlist.dat from the
+# program directory, never from the user's copy. The stand-in pppd's part comes through it.
+ip netns exec "$ns" env LARKWAY_STANDIN_PPPD_MODE=up LARKWAY_STANDIN_PPPD_PEERS="$run/peers" \
+  LARKWAY_STANDIN_PPPD_PIDDIR="$run" "$run/app/larkway-helper" --listen "$run/helper/helper.sock" \
+  --program-dir "$run/app" --group "$demo_group" --idle-exit 0 > "$run/helper.log" 2>&1 &
+ns_pids+=($!)
+for _ in $(seq 100); do [ -S "$run/helper/helper.sock" ] && break; sleep 0.1; done
+[ -S "$run/helper/helper.sock" ] || { say "the link helper did not start:" >&2; cat "$run/helper.log" >&2; exit 1; }
+say "the windows run as uid $demo_uid; the link helper runs as root for the group $demo_group."
 # This kernel has no PPP and there is no PPTP server here: the link is a stand-in for pppd that
 # brings up a TUN interface ppp0 in the demo's namespace. Routes and hosts handling are real.
 say "the link is a stand-in for pppd: it brings up a TUN ppp0 in the demo's namespace (no PPP here)."
@@ -209,6 +238,7 @@ else
   esac
 fi
 mkdir -m 700 "$run/xdg"
+chown "$demo_uid:$demo_gid" "$run/xdg"
 for name in DISPLAY XAUTHORITY WAYLAND_DISPLAY; do
   [ -n "${!name:-}" ] && client_env+=("$name=${!name}")
 done
@@ -222,11 +252,11 @@ runs=0
 start_client() {
   runs=$((runs + 1))
   client_log="$run/client-$runs.log"
-  ip netns exec "$ns" env -C "$run/app" -u WAYLAND_DISPLAY -u XAUTHORITY "${client_env[@]}" \
+  ip netns exec "$ns" setpriv --reuid="$demo_uid" --regid="$demo_gid" --clear-groups \
+    env -C "$run/app" -u WAYLAND_DISPLAY -u XAUTHORITY "${client_env[@]}" \
     XDG_RUNTIME_DIR="$run/xdg" HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" \
-    XDG_CACHE_HOME="$run/home/.cache" QTWEBENGINE_DISABLE_SANDBOX=1 \
-    LARKWAY_STANDIN_PPPD_MODE=up LARKWAY_STANDIN_PPPD_PEERS="$run/peers" \
-    LARKWAY_STANDIN_PPPD_PIDDIR="$run" \
+    XDG_CACHE_HOME="$run/home/.cache" XDG_DATA_HOME="$run/home/.local/share" \
+    QTWEBENGINE_DISABLE_SANDBOX=1 \
     QT_LOGGING_RULES="larkway.debug.debug=true" QT_FORCE_STDERR_LOGGING=1 \
     ./larkway 2> "$client_log" &
   client=$!
