@@ -336,10 +336,14 @@ step_message_box_answered() {
   done
   [ -n "$box" ] || { say "  no message box after ${step_timeout} s." >&2; return 1; }
   say "  message box: \"$(xdo getwindowname "$box")\"; answering it."
-  xdo windowfocus --sync "$box" key Return
-  for _ in $(seq 50); do
-    visible_windows | grep -qx "$box" || return 0
-    sleep 0.1
+  # On a loaded machine a key can come before the box takes input: press again if it stays.
+  local try
+  for try in 1 2 3; do
+    xdo windowfocus --sync "$box" key Return
+    for _ in $(seq 30); do
+      visible_windows | grep -qx "$box" || return 0
+      sleep 0.1
+    done
   done
   say "  the message box stayed open." >&2; return 1
 }
