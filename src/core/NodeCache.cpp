@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include "core/NodeTable.h"
+#include "core/ProgramPaths.h"
 #include "os/LeadingInt.h"
 #include "os/ReplaceFile.h"
 #include "os/TextCodec.h"
@@ -35,7 +36,7 @@ QByteArray CacheField(QStringView text) { return os::UnicodeToAnsiCut(text, kCac
 
 }  // namespace
 
-QString NodeTable::CachePath() { return QStringLiteral("seti.dat"); }
+QString NodeTable::CachePath() { return UserDataFile(u"seti.dat"); }
 
 QByteArray NodeTable::CacheTextLocked(int count) const {
     QByteArray text;

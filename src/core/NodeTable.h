@@ -68,7 +68,7 @@ public:
     // Reorders the nodes to follow the address table and gives each its address's latency.
     void RegroupNodes();
 
-    // Writes seti.dat in the current directory. With grouped set, the node table is first
+    // Writes seti.dat in the user data directory. With grouped set, the node table is first
     // regrouped so that nodes are written by address, in address order, with their address's
     // latency. When publishCount is given, that many nodes are written and the count is
     // published once the file holds them. Returns false when the file could not be written.

@@ -27,7 +27,7 @@ void ShowError(const QString& text) {
 
 int DownloadUpdater() {
     const QString source = UpdaterUrl();
-    const QString target = ProgramDirectory() + QStringLiteral("update.exe");
+    const QString target = UserDataFile(u"update.exe");
 
     ShowMessageBox(target, kProgramTitle, MsgIcon::None, MsgButtons::Ok);
     ShowMessageBox(source, kProgramTitle, MsgIcon::Error, MsgButtons::Ok);

@@ -1,6 +1,7 @@
 #pragma once
-// The update path of the login: fetch update.exe from the service into the program
-// directory, check its signature, and start it.
+// The update path of the login: fetch update.exe from the service into the user's data
+// directory (the program directory is read-only once installed), check its signature, and
+// start it.
 
 // Shows the target path and the source URL first, then downloads. 1 when the updater was
 // saved, carried a good signature (UpdaterPublicKey setting) and was started; 0 otherwise,

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "core/MessageBoxPort.h"
+#include "core/ProgramPaths.h"
 #include "os/TextCodec.h"
 #include "tunnel/AnsiText.h"
 #include "tunnel/DataFileScramble.h"
@@ -105,7 +106,7 @@ std::vector<Game> ParseGameList(QByteArrayView text) {
 }
 
 bool LoadGameList(const QString& failureMessage) {
-    QFile file(QStringLiteral("glist.dat"));
+    QFile file(ProgramFile(u"glist.dat"));
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessageBox(failureMessage);
         return false;

@@ -61,7 +61,7 @@ std::vector<QByteArray> GameListFields(QByteArrayView text);
 // kMaxGames games, later ones are dropped.
 std::vector<Game> ParseGameList(QByteArrayView text);
 
-// Reads glist.dat from the current directory into the game table. When it cannot be opened,
+// Reads glist.dat from the program directory into the game table. When it cannot be opened,
 // shows failureMessage and leaves the table and its loaded flag as they were.
 bool LoadGameList(const QString& failureMessage);
 std::optional<QString> FindRouteKey(QStringView gameName);

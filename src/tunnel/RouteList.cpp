@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "core/MessageBoxPort.h"
+#include "core/ProgramPaths.h"
 #include "os/TextCodec.h"
 #include "tunnel/DataFileScramble.h"
 
@@ -37,7 +38,8 @@ std::vector<RouteEntry> FindRouteEntries(QByteArrayView text, QByteArrayView sea
 }
 
 std::vector<RouteEntry> ReadRouteList(QStringView routeKey) {
-    QFile file(QStringLiteral("rlist.dat"));
+    // The installed list only: the root side installs what it names.
+    QFile file(ProgramFile(u"rlist.dat"));
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessageBox(kRouteListFailure);
         return {};

@@ -27,6 +27,7 @@ struct RouteEntry {
 // byte that breaks a partial match is not tried again as the start of a new one.
 std::vector<RouteEntry> FindRouteEntries(QByteArrayView text, QByteArrayView searchKey);
 
-// The entries of the route key's record in rlist.dat (current directory); empty when the key
+// The entries of the route key's record in the installed rlist.dat (program directory, never
+// the user data directory); empty when the key
 // has none. When the file cannot be opened, shows kRouteListFailure.
 std::vector<RouteEntry> ReadRouteList(QStringView routeKey);

@@ -1,6 +1,6 @@
 #pragma once
 // Where the tunnel finds the system's programs and files: the [Tunnel] section of
-// setting.ini, read anew on every call. Tests point them at temporary directories.
+// the installed setting.ini (never the user's copy), read anew on every call. Tests point them at temporary directories.
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <vector>
 
+#include "core/ProgramPaths.h"
 #include "os/ReplaceFile.h"
 #include "os/TextCodec.h"
 #include "tunnel/AnsiText.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kUserFileName = QStringLiteral("user.dat");
+constexpr QStringView kUserFileName = u"user.dat";
 constexpr qsizetype kUserFileReadBytes = 2000;
 
 enum Section { kRecentGames = 0, kNodeAddress = 1, kNodeName = 2 };
@@ -76,11 +77,11 @@ void WriteUserFile(QStringView currentGame, const QStringList& gameBoxItems,
     ScrambleBytes(bytes);
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
-    os::ReplaceFile(kUserFileName, bytes);
+    os::ReplaceFile(UserDataFile(kUserFileName), bytes);
 }
 
 std::optional<UserFileContent> ReadUserFile() {
-    QFile file(kUserFileName);
+    QFile file(UserDataFile(kUserFileName));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray text = file.read(kUserFileReadBytes);
     ScrambleBytes(text);

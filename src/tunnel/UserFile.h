@@ -35,7 +35,7 @@ QByteArray BuildUserFileText(QStringView currentGame, const QStringList& gameBox
 // Reads unscrambled text up to its end or its first zero byte.
 UserFileContent ParseUserFileText(QByteArrayView text);
 
-// Writes user.dat in the current directory, replacing it whole (never half written). The
+// Writes user.dat in the user data directory, replacing it whole (never half written). The
 // scrambled bytes stop before the first zero byte. Failures are silent.
 void WriteUserFile(QStringView currentGame, const QStringList& gameBoxItems,
                    QStringView lastNodeAddress, QStringView lastNodeName);

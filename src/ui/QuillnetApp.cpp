@@ -1,7 +1,6 @@
 #include "ui/QuillnetApp.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include "app/TunnelPort.h"
 #include "core/ProgramPaths.h"
@@ -14,9 +13,10 @@
 
 bool CQuillnetApp::InitInstance() {
     FindProgramDirectory();
-    // Data files are opened by bare name, relative to the program directory, as when the
-    // program is started from its desktop shortcut.
-    QDir::setCurrent(ProgramDirectory());
+    // Before the first setting is read: a first start copies the installed files the client
+    // writes into the user's data directory. Every file is opened by its full path, so the
+    // working directory stays the caller's.
+    PrepareUserDataDirectory();
     os::SetAnsiCodePage(ReadConfig(u"Platform", u"AnsiCodePage", u"GBK").toLatin1());
     static QtMessageBox messageBoxes;
     InstallMessageBoxPort(&messageBoxes);
@@ -28,7 +28,10 @@ bool CQuillnetApp::InitInstance() {
     return false;
 }
 
-void CQuillnetApp::FindProgramDirectory() { InitProgramPaths(); }
+void CQuillnetApp::FindProgramDirectory() {
+    InitProgramPaths();
+    InitUserDataDirectory();
+}
 
 void CQuillnetApp::RunMainWindow(LoginRecord record) {
     TunnelPort* tunnel = InstalledTunnelPort();

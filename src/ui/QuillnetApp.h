@@ -12,7 +12,8 @@ public:
     bool InitInstance();
 
 protected:
-    // Reads the executable's path into the program directory and module path.
+    // Reads the executable's path into the program directory and module path, and sets the
+    // user's data directory apart ($XDG_DATA_HOME/larkway/).
     virtual void FindProgramDirectory();
     // Runs the main window with its own copy of the login record until it is closed, then hangs
     // up and restores the hosts file.

@@ -57,7 +57,7 @@ Subject SettingIni(const QString& dir) {
 }
 
 Subject SetiDat(const QString& dir) {
-    return {dir + NodeTable::CachePath(), [](int version) {
+    return {NodeTable::CachePath(), [](int version) {
                 QString list;
                 for (int i = 0; i < kMaxNodes; ++i)
                     list += QStringLiteral("%1节点%2-10.%3.%4.1-1-label-1,2,3-x-%5:")

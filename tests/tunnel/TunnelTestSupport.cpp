@@ -15,6 +15,7 @@
 
 #include "core/Settings.h"
 #include "fakes/TestEnvironment.h"
+#include "os/ProfileFile.h"
 #include "tunnel/DataFileScramble.h"
 
 void WriteScrambledFile(const TempProgramDir& dir, const QString& name, QByteArray text) {
@@ -29,7 +30,7 @@ QByteArray ReadUnscrambledFile(const TempProgramDir& dir, const QString& name) {
 }
 
 void SetTunnelSetting(const QString& key, const QString& value) {
-    WriteSetting(u"Tunnel", key, value);
+    os::ProfileFile::WriteString(GetInstalledSettingsPath(), u"Tunnel", key, value);
 }
 
 bool EnterFreshNetworkNamespace(std::string* whyNot) {

@@ -23,6 +23,7 @@
 #include <sys/prctl.h>
 
 #include "core/NodeTable.h"
+#include "core/ProgramPaths.h"
 #include "core/Settings.h"
 #include "fakes/NetSandbox.h"
 #include "fakes/TestEnvironment.h"
@@ -160,6 +161,9 @@ protected:
         const QDir stage(StageDir());
         RunTool("cp", {"-a", stage.path() + "/.", dir_.Path()}, 30000);
         ASSERT_TRUE(QFile::exists(dir_.FilePath("larkway")));
+        // The program's data directory ($XDG_DATA_HOME/larkway), which this process writes too.
+        ASSERT_TRUE(data_.isValid() && QDir().mkpath(UserFile({})));
+        SetUserDataDirectory(UserFile({}));
         service_.WriteDataFile("nodes.txt", NodeList().toUtf8());
         service_.UseForService();
         WriteSetting(u"Service", u"SupportSite", service_.HostAndPort());
@@ -171,13 +175,16 @@ protected:
         // A complete cache to start the cache paths from.
         NodeTable::Instance().LoadNodeListBytes(os::UnicodeToAnsi(NodeList()));
         ASSERT_TRUE(NodeTable::Instance().WriteNodeCache(true));
-        QFile::copy(dir_.FilePath("seti.dat"), dir_.FilePath("seti.dat.complete"));
+        QFile::copy(UserFile("seti.dat"), UserFile("seti.dat.complete"));
     }
+    void TearDown() override { SetUserDataDirectory({}); }
+
+    QString UserFile(const QString& name) const { return data_.path() + "/larkway/" + name; }
 
     void Prepare(Check check, int run) {
-        QFile::remove(dir_.FilePath("seti.dat"));
+        QFile::remove(UserFile("seti.dat"));
         if (check == Check::FirstRun) return;
-        QFile::copy(dir_.FilePath("seti.dat.complete"), dir_.FilePath("seti.dat"));
+        QFile::copy(UserFile("seti.dat.complete"), UserFile("seti.dat"));
         const QString stamp = QString("stamp-%1").arg(run);
         service_.WriteDataFile("stamp.txt", stamp.toLatin1());
         WriteSetting(u"Information", u"ipver", check == Check::CacheCurrent ? stamp : "older");
@@ -237,6 +244,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("XDG_RUNTIME_DIR", runtime_.path());
         environment.insert("XDG_CONFIG_HOME", config_.path());
+        environment.insert("XDG_DATA_HOME", data_.path());
         environment.insert("QT_LOGGING_RULES", "larkway.debug.debug=true");
         environment.insert("QT_FORCE_STDERR_LOGGING", "1");
         EndWithParent(program);
@@ -257,6 +265,7 @@ protected:
 
     TempProgramDir dir_;
     QTemporaryDir config_;
+    QTemporaryDir data_;
     QTemporaryDir runtime_;
     VirtualDisplay display_;
     TunEchoHostProcess hosts_;
