@@ -20,6 +20,8 @@ namespace {
 
 // Route installs take milliseconds; the bound only catches a helper that hangs.
 constexpr auto kRoutesLimit = std::chrono::seconds(60);
+// How long a request that could not be sent waits for the reading of the helper's last words.
+constexpr auto kClosingReadLimit = std::chrono::seconds(2);
 
 void ShowHelperMessages(const QString& messages) {
     if (messages.isEmpty()) return;
@@ -107,9 +109,12 @@ std::optional<Reply> HelperTunnel::Call(const std::shared_ptr<Connection>& conne
     const bool sent = Send(*connection, request);
     std::unique_lock lock(connection->mutex);
     const auto answered = [&] {
-        return !sent || connection->broken || connection->pending[request.id].has_value();
+        return connection->broken || connection->pending[request.id].has_value();
     };
-    if (limit)
+    if (!sent)
+        // The helper closed its end: what it said before (a refusal) is still being read.
+        connection->replied.wait_for(lock, kClosingReadLimit, answered);
+    else if (limit)
         connection->replied.wait_for(lock, *limit, answered);
     else
         connection->replied.wait(lock, answered);

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,14 +129,30 @@ protected:
                !QFile::exists(dir_.FilePath("hostslkbk"));
     }
 
-    bool StartHelper() {
+    // The helper making its own socket, or (`activated`) handed it by systemd's socket
+    // activation tool, as the socket unit does.
+    bool StartHelper(bool activated = false, int idleExitSeconds = 0) {
         QFile::remove(SocketPath());
         helper_ = std::make_unique<LineProcess>();
-        if (!helper_->Start(QStringLiteral(LARKWAY_HELPER),
-                            {"--listen", SocketPath(), "--program-dir", dir_.Path(), "--group",
-                             kMemberGroup, "--idle-exit", "0"}))
-            return false;
-        return WaitUntil([this] { return QFile::exists(SocketPath()); }, kHangLimitMs);
+        const QStringList options{"--program-dir", dir_.Path(), "--group", kMemberGroup,
+                                  "--idle-exit", QString::number(idleExitSeconds)};
+        const bool started =
+            activated ? helper_->Start("systemd-socket-activate",
+                                       QStringList{"--listen=" + SocketPath(),
+                                                   // passes on only what it is told to
+                                                   "--setenv=LARKWAY_STANDIN_PPPD_MODE",
+                                                   "--setenv=LARKWAY_STANDIN_PPPD_PEERS",
+                                                   "--setenv=LARKWAY_STANDIN_PPPD_PIDDIR",
+                                                   "--setenv=LARKWAY_STANDIN_PPPD_REPORT",
+                                                   LARKWAY_HELPER} +
+                                           options)
+                      : helper_->Start(LARKWAY_HELPER, QStringList{"--listen", SocketPath()} +
+                                                           options);
+        if (!started) return false;
+        if (!WaitUntil([this] { return QFile::exists(SocketPath()); }, kHangLimitMs)) return false;
+        // The socket unit's SocketGroup= and SocketMode=.
+        const QByteArray socket = QFile::encodeName(SocketPath());
+        return !activated || (::chown(socket, 0, kMemberGid) == 0 && ::chmod(socket, 0660) == 0);
     }
 
     // The client as the unprivileged user, in the helper's group or not.
@@ -317,6 +334,40 @@ TEST_F(LinkHelperTest, AKilledHelperIsNoticedAndARestartedOneDialsAgain) {
     ASSERT_TRUE(StartHelper());
     client->Send(DialLine());
     EXPECT_EQ(client->Await("dial"), "dial 1") << client->Seen().join('\n').toStdString();
+}
+
+TEST_F(LinkHelperTest, AClientKilledWhileDialingLeavesNoLinkBehind) {
+    qputenv("LARKWAY_STANDIN_PPPD_MODE", "hang");
+    helper_.reset();
+    ASSERT_TRUE(StartHelper());
+    const auto client = StartClient(true);
+    client->Send(DialLine());
+    ASSERT_TRUE(WaitUntil([this] { return QFile::exists(dir_.FilePath("pppd-report")); },
+                          kHangLimitMs));  // the dial's pppd runs
+    ::kill(static_cast<pid_t>(client->Pid()), SIGKILL);
+    // The abandoned dial ends, then the helper restores the hosts file.
+    EXPECT_TRUE(WaitUntil([this] { return QDir(dir_.FilePath("peers")).isEmpty() && HostsRestored(); },
+                          kHangLimitMs));
+    EXPECT_FALSE(LinkPid());
+    EXPECT_FALSE(InterfaceExists("ppp0"));
+    EXPECT_EQ(helper_->Process().state(), QProcess::Running);
+}
+
+TEST_F(LinkHelperTest, UnderSocketActivationTheHelperServesAndEndsWhenIdle) {
+    helper_.reset();
+    ASSERT_TRUE(StartHelper(true, 1));
+    // The activation tool holds the socket; the helper starts with the first connection.
+    const auto client = StartClient(true);
+    client->Send(DialLine());
+    ASSERT_EQ(client->Await("dial"), "dial 1") << client->Seen().join('\n').toStdString();
+    client->Send("hangup");
+    ASSERT_EQ(client->Await("hangup"), "hangup 1");
+    client->Send("quit");
+    ASSERT_TRUE(client->Process().waitForFinished(kHangLimitMs));
+    // No client and no link: it ends by itself after its idle second.
+    ASSERT_TRUE(helper_->Process().waitForFinished(kHangLimitMs));
+    EXPECT_EQ(helper_->Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper_->Process().exitCode(), 0);
 }
 
 // Every process's command line and environment, for a text that must not be there.
