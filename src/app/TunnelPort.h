@@ -1,8 +1,8 @@
 #pragma once
 // The link, the game's routes and the hosts file, as the main window's sequences reach them.
 // Everything that needs root or handles the password stays behind this port: LocalTunnel does
-// the work in this process; a privileged helper can take its place without the callers
-// noticing. One port serves the whole process.
+// the work in this process (run as root); HelperTunnel has the root link helper do it (run as
+// an ordinary user), without the callers noticing. One port serves the whole process.
 //
 // Threads: Dial and InstallRoutes block and are called on workers only. Every other method
 // returns at once (or within Shutdown's limit) and may be called from any thread.
