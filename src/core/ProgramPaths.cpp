@@ -1,7 +1,7 @@
 #include "core/ProgramPaths.h"
 
 #include <QFile>
-#include <QStandardPaths>
+#include <QDir>
 #include <mutex>
 
 #include "core/DebugLog.h"
@@ -65,8 +65,11 @@ void SetUserDataDirectory(const QString& directoryWithSeparator) {
 }
 
 QString DefaultUserDataDirectory() {
-    // Qt reads XDG_DATA_HOME and falls back to ~/.local/share when it is unset.
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // The XDG rules ignore a relative XDG_DATA_HOME (Qt's own lookup does not), as does the
+    // key store for XDG_CONFIG_HOME: files must not land relative to the working directory.
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.startsWith(os::kPathSeparator))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
     return WithSeparator(dataHome) + QStringLiteral("larkway/");
 }
 

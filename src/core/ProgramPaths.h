@@ -23,7 +23,8 @@ QString UserDataDirectory();
 // Sets the user data directory apart from the program directory; an empty one makes it follow
 // the program directory again.
 void SetUserDataDirectory(const QString& directoryWithSeparator);
-// $XDG_DATA_HOME/larkway/, or ~/.local/share/larkway/ when XDG_DATA_HOME is unset.
+// $XDG_DATA_HOME/larkway/, or ~/.local/share/larkway/ when XDG_DATA_HOME is unset, empty
+// or relative.
 QString DefaultUserDataDirectory();
 // Sets the user data directory apart at its default place.
 void InitUserDataDirectory();

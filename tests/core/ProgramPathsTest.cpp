@@ -222,6 +222,8 @@ TEST(UserDataDirectory, FoundFromXdgDataHomeOrElseUnderHome) {
         {"XDG_DATA_HOME with a trailing slash", "/srv/u/data/", "/srv/u/data/larkway/"},
         {"XDG_DATA_HOME unset", QByteArray(), "/home/u/.local/share/larkway/"},
         {"XDG_DATA_HOME empty", "", "/home/u/.local/share/larkway/"},
+        {"XDG_DATA_HOME relative, which the XDG rules ignore", "rel/data",
+         "/home/u/.local/share/larkway/"},
     };
     const EnvironmentVariable home("HOME", "/home/u");
     for (const auto& c : cases) {
