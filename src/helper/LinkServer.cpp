@@ -29,6 +29,9 @@ struct LinkServer::Session {
 
 namespace {
 
+// One client needs one connection; a few more serve tools and a second session.
+constexpr size_t kMaxSessions = 16;
+
 Reply MakeReply(quint32 id, ReplyKind kind) {
     Reply reply;
     reply.id = id;
@@ -83,6 +86,13 @@ void LinkServer::Accept() {
         socket->setParent(this);
         const quint64 id = session->id;
         const int fd = static_cast<int>(socket->socketDescriptor());
+        if (sessions_.size() >= kMaxSessions) {
+            qWarning("refused a connection: %zu are open already", sessions_.size());
+            SendError(*session, 0, ErrorCode::Busy);
+            socket->disconnectFromServer();
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            continue;
+        }
         if (!PeerMayUseHelper(fd, options_.memberGroup)) {
             const std::optional<PeerIdentity> peer = PeerOf(fd);
             qWarning("refused a connection from uid %d: not root and not in the helper's group",

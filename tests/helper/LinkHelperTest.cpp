@@ -299,6 +299,36 @@ TEST_F(LinkHelperTest, MalformedRequestsGetAnErrorAndTheHelperKeepsServing) {
     EXPECT_EQ(member->Await("dial"), "dial 1");
 }
 
+TEST_F(LinkHelperTest, ConnectionsPastTheHelpersLimitAreTurnedAwayUntilOthersClose) {
+    linkproto::Request state;
+    state.id = 1;
+    state.kind = linkproto::RequestKind::LinkState;
+    const QByteArray request = Framed(linkproto::EncodeRequest(state));
+    std::vector<std::unique_ptr<os::LocalStream>> held;
+    for (int i = 0; i < 16; ++i) {
+        held.push_back(std::make_unique<os::LocalStream>(os::LocalStream::Connect(SocketPath())));
+        ASSERT_TRUE(held.back()->IsOpen());
+    }
+    // Each held one is served (so all sixteen are in), and the next is turned away.
+    for (const auto& stream : held) {
+        ASSERT_TRUE(stream->WriteAll(request));
+        char buffer[64];
+        ASSERT_GT(stream->Read(buffer, sizeof buffer), 0);
+    }
+    const std::optional<linkproto::Reply> turnedAway = RawExchange(SocketPath(), request, nullptr);
+    ASSERT_TRUE(turnedAway);
+    EXPECT_EQ(turnedAway->kind, linkproto::ReplyKind::Error);
+    EXPECT_EQ(turnedAway->error, linkproto::ErrorCode::Busy);
+
+    held.clear();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::optional<linkproto::Reply> reply = RawExchange(SocketPath(), request, nullptr);
+            return reply && reply->kind == linkproto::ReplyKind::LinkState;
+        },
+        kHangLimitMs));
+}
+
 TEST_F(LinkHelperTest, AClientKilledWhileLinkedHasItsLinkHungUpAndHostsRestored) {
     const auto client = StartClient(true);
     client->Send(DialLine());
