@@ -214,7 +214,14 @@ DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq larkway
 left=$(comm -23 "$work/deb-paths" "$work/deb-paths-present-before" | exists)
 check "removal took every file of the package${left:+: $left}" test -z "$left"
 check "removal took /run/larkway" test ! -e /run/larkway
-check "no helper runs" test -z "$(pgrep -x larkway-helper || true)"
+# Other helpers (a build tree's, a test's) may run beside; only the installed one counts.
+installed_helpers() {
+  local pid
+  for pid in $(pgrep -x larkway-helper || true); do
+    case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in "$program_dir"/*) echo "$pid" ;; esac
+  done
+}
+check "no installed helper runs" test -z "$(installed_helpers)"
 
 echo "==== purging"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq larkway
