@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
     InitProgramPaths();
     if (options.isSet(programDir))
         SetProgramDirectory(QDir(options.value(programDir)).absolutePath() + u'/');
-    // The route list is read by its bare name.
-    if (!QDir::setCurrent(ProgramDirectory()))
-        Fail(QStringLiteral("cannot enter %1").arg(ProgramDirectory()));
+    if (!QFileInfo(ProgramDirectory()).isDir())
+        Fail(QStringLiteral("no program directory %1").arg(ProgramDirectory()));
 
     // A helper that ended abruptly (killed, crashed) left its link behind: nobody owns it now.
     if (CRasQuillnet::EndLeftoverLink(static_cast<int>(kShutdownLimit.count()))) {
