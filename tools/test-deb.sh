@@ -148,6 +148,10 @@ check "the client has cap_net_raw (getcap: $(getcap "$program_dir/larkway"))" \
   grep -q 'cap_net_raw[=+]ep' <(getcap "$program_dir/larkway")
 check "the helper's socket is enabled" \
   test -L /etc/systemd/system/sockets.target.wants/larkway-helper.socket
+if command -v systemd-analyze >/dev/null; then
+  check "systemd finds nothing wrong in the units" systemd-analyze verify \
+    /usr/lib/systemd/system/larkway-helper.socket /usr/lib/systemd/system/larkway-helper.service
+fi
 
 # ---- the installed client as an ordinary user ----
 # In a namespace of its own with only loopback, so that its service requests go nowhere; the
@@ -207,6 +211,14 @@ elif timeout 5 "$program_dir/larkway-helper" --help 2>&1 | grep -q -- '--listen'
 else
   echo "==== SKIPPED the helper's socket: no systemd here and larkway-helper has no --listen yet"
 fi
+
+# ---- an upgrade over itself: new files lose the capability, the scripts must give it again ----
+echo "==== reinstalling"
+DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -qq "$deb"
+check "after a reinstall the client has cap_net_raw again" \
+  grep -q 'cap_net_raw[=+]ep' <(getcap "$program_dir/larkway")
+check "after a reinstall the group is the same (gid ${gid:-none})" \
+  test "$(getent group larkway | cut -d: -f3)" = "$gid"
 
 # ---- removal, then purge ----
 echo "==== removing"
