@@ -6,6 +6,8 @@
 #
 #   tools/run-demo.sh [--build DIR]          the client on your display (Xvfb when there is none)
 #   tools/run-demo.sh --tour [--build DIR]   unattended on Xvfb: the cases below, each checked
+#   ... --installed      the installed package's client and helper (/usr/lib/larkway) instead of
+#                        the build's; the stand-ins still come from the build
 #
 # However the client or the script ends (a signal included), nothing of the demo stays: no
 # process, namespace, interface or file. Needs root for the namespace (re-runs itself
@@ -16,12 +18,14 @@ if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR "$0" "$@"
 fi
 
-usage() { echo "usage: $0 [--tour] [--build DIR]"; }
+usage() { echo "usage: $0 [--tour] [--installed] [--build DIR]"; }
 tour=0
+installed=0
 build="$top/build"
 while [ $# -gt 0 ]; do
   case "$1" in
     --tour) tour=1 ;;
+    --installed) installed=1 ;;
     --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; build=$(realpath -m "$2"); shift ;;
     -h|--help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
@@ -32,7 +36,16 @@ done
 "$top/tools/install-deps.sh"
 [ -f "$build/CMakeCache.txt" ] ||
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target larkway larkway_helper data_files devservice tun_echo_host standin_pppd -j "$(nproc)"
+if [ "$installed" = 1 ]; then
+  program_dir=/usr/lib/larkway
+  [ -x "$program_dir/larkway" ] && [ -x "$program_dir/larkway-helper" ] ||
+    { echo "$0: the package is not installed ($program_dir)" >&2; exit 1; }
+  cmake --build "$build" --target devservice tun_echo_host standin_pppd -j "$(nproc)"
+else
+  program_dir="$build/stage"
+  cmake --build "$build" --target larkway larkway_helper data_files devservice tun_echo_host \
+    standin_pppd -j "$(nproc)"
+fi
 
 say() { echo "run-demo: $*"; }
 ns="larkway-demo-$$"
@@ -42,6 +55,7 @@ pids=()      # what the script started outside the namespace (the virtual displa
 ns_pids=()   # every process started or seen in the namespace, for the leftover check
 display_number=""
 shot=""
+made_socket=""  # the installed helper's socket (and its directory) when the demo made them
 
 # Everything inside the namespace is the demo's: the client, the service, the test hosts and
 # whatever they started. SIGTERM first, then SIGKILL for what is still there after 5 s.
@@ -72,7 +86,7 @@ leftovers() {
   ip netns list 2>/dev/null | grep -qw "$ns" && { echo "namespace $ns"; found=1; }
   ip link show lkdemo0 >/dev/null 2>&1 && { echo "interface lkdemo0"; found=1; }
   local path
-  for path in "/run/netns/$ns" "/etc/netns/$ns" "$run" ${shot:+"$shot"} \
+  for path in "/run/netns/$ns" "/etc/netns/$ns" "$run" ${shot:+"$shot"} $made_socket \
               ${display_number:+"/tmp/.X$display_number-lock" "/tmp/.X11-unix/X$display_number"}; do
     [ -e "$path" ] && { echo "file $path"; found=1; }
   done
@@ -92,6 +106,8 @@ cleanup() {
   wait 2>/dev/null || true
   ip netns del "$ns" 2>/dev/null || true
   rm -rf "/etc/netns/$ns" "$run" ${shot:+"$shot"}
+  local made
+  for made in $made_socket; do rm -f "$made" 2>/dev/null || rmdir "$made" 2>/dev/null || true; done
   if [ "$tour" = 1 ]; then
     local left
     if left=$(leftovers); then
@@ -148,7 +164,7 @@ service="127.0.0.1:$port"
 # The program directory: what the build ships, with settings that point at the service and
 # keep the tunnel's files (peers, pid, hosts) inside the demo's directory.
 mkdir "$run/app" "$run/etc" "$run/peers" "$run/home" "$run/helper"
-cp -a "$build/stage/." "$run/app/"
+cp -a "$program_dir/." "$run/app/"
 # The windows run as an ordinary user (the one who ran sudo, else nobody), the root helper does
 # the link, the routes and the hosts file for the members of that user's group.
 demo_uid=${SUDO_UID:-0}
@@ -175,17 +191,36 @@ set_setting SupportSite "$service"
 set_setting LocationSite "$service"
 set_setting MessengerSite "$service"
 set_setting UpdaterPublicKey "$(cat "$top/devservice/data/demo-updater.pub")"
+# The installed client reads [Tunnel] from the installed setting.ini only: its helper socket is
+# the default one, which this demo serves while no other helper does.
+helper_socket="$run/helper/helper.sock"
+if [ "$installed" = 1 ]; then
+  helper_socket=/run/larkway/helper.sock
+  if [ -S "$helper_socket" ]; then
+    echo "$0: a link helper already serves $helper_socket; stop it first" >&2; exit 1
+  fi
+  [ -d /run/larkway ] || { mkdir -m 755 /run/larkway; made_socket=/run/larkway; }
+  made_socket="$helper_socket $made_socket"
+fi
 printf '\n[Tunnel]\nPeersDir=%s\nPidDir=%s\nHostsDir=%s\nPppdPath=%s\nHelperSocket=%s\n' \
-  "$run/peers" "$run" "$run/etc" "$build/tests/fixtures/standin_pppd" "$run/helper/helper.sock" \
+  "$run/peers" "$run" "$run/etc" "$build/tests/fixtures/standin_pppd" "$helper_socket" \
   >> "$settings"
+if [ "$installed" = 1 ]; then
+  # The installed setting.ini names the real service: the user's own copy, made before the
+  # client's first start (which keeps a copy it finds), points at the stand-ins instead.
+  mkdir -p "$(dirname "$user_settings")"
+  chmod 700 "$(dirname "$user_settings")"
+  cp "$settings" "$user_settings"
+  chown -R "$demo_uid:$demo_gid" "$run/home"
+fi
 # The helper, as root in the namespace; it reads its [Tunnel] settings and rlist.dat from the
 # program directory, never from the user's copy. The stand-in pppd's part comes through it.
 ip netns exec "$ns" env LARKWAY_STANDIN_PPPD_MODE=up LARKWAY_STANDIN_PPPD_PEERS="$run/peers" \
-  LARKWAY_STANDIN_PPPD_PIDDIR="$run" "$run/app/larkway-helper" --listen "$run/helper/helper.sock" \
+  LARKWAY_STANDIN_PPPD_PIDDIR="$run" "$program_dir/larkway-helper" --listen "$helper_socket" \
   --program-dir "$run/app" --group "$demo_group" --idle-exit 0 > "$run/helper.log" 2>&1 &
 ns_pids+=($!)
-for _ in $(seq 100); do [ -S "$run/helper/helper.sock" ] && break; sleep 0.1; done
-[ -S "$run/helper/helper.sock" ] || { say "the link helper did not start:" >&2; cat "$run/helper.log" >&2; exit 1; }
+for _ in $(seq 100); do [ -S "$helper_socket" ] && break; sleep 0.1; done
+[ -S "$helper_socket" ] || { say "the link helper did not start:" >&2; cat "$run/helper.log" >&2; exit 1; }
 say "the windows run as uid $demo_uid; the link helper runs as root for the group $demo_group."
 # This kernel has no PPP and there is no PPTP server here: the link is a stand-in for pppd that
 # brings up a TUN interface ppp0 in the demo's namespace. Routes and hosts handling are real.
@@ -247,6 +282,9 @@ done
 client=""
 client_log=""
 runs=0
+# The installed client runs from its own directory (it finds its files beside itself).
+client_program=./larkway
+[ "$installed" = 1 ] && client_program="$program_dir/larkway"
 # Starts the client in the namespace with its debug log on (the demo shows the measured
 # latencies from it), in a home of the demo's own so no file of it stays behind.
 start_client() {
@@ -258,7 +296,7 @@ start_client() {
     XDG_CACHE_HOME="$run/home/.cache" XDG_DATA_HOME="$run/home/.local/share" \
     QTWEBENGINE_DISABLE_SANDBOX=1 \
     QT_LOGGING_RULES="larkway.debug.debug=true" QT_FORCE_STDERR_LOGGING=1 \
-    ./larkway 2> "$client_log" &
+    "$client_program" 2> "$client_log" &
   client=$!
   ns_pids+=("$client")
 }
