@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
 # Builds the Debian package (tools/build-deb.sh), installs it on this machine with apt-get, checks
 # what it installed and set up, runs the helper's socket, then removes and purges the package and
-# checks that nothing of it remains. Needs root (re-runs itself through sudo); refuses to run
-# where larkway is already installed or its group exists. Exits 0 only when every check held.
-#   tools/test-deb.sh [--build DIR] [--deb FILE]    --deb tests a package already built
+# checks that nothing of it remains. While installed, the demo's tour runs against it
+# (tools/run-demo.sh --tour --installed; its stand-ins come from the build in build/). Needs root
+# (re-runs itself through sudo); refuses to run where larkway is already installed or its group
+# exists. Exits 0 only when every check held.
+#   tools/test-deb.sh [--build DIR] [--deb FILE] [--demo-build DIR | --no-tour]
+#     --build       the package's build directory (build-deb/)
+#     --deb         test a package already built
+#     --demo-build  the build the tour's stand-ins come from (build/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-usage() { echo "usage: $0 [--build DIR] [--deb FILE]"; }
+usage() { echo "usage: $0 [--build DIR] [--deb FILE] [--demo-build DIR | --no-tour]"; }
 build_dir=build-deb
 deb=""
+demo_build=build
+tour=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; build_dir=$2; shift ;;
     --deb) [ $# -ge 2 ] || { usage >&2; exit 2; }; deb=$(realpath "$2"); shift ;;
+    --demo-build) [ $# -ge 2 ] || { usage >&2; exit 2; }; demo_build=$2; shift ;;
+    --no-tour) tour=0 ;;
     *) usage >&2; exit 2 ;;
   esac
   shift
 done
-[ "$(id -u)" -eq 0 ] || exec sudo "$0" --build "$build_dir" ${deb:+--deb "$deb"}
+[ "$(id -u)" -eq 0 ] || exec sudo "$0" --build "$build_dir" ${deb:+--deb "$deb"} \
+  --demo-build "$demo_build" $([ "$tour" = 1 ] || echo --no-tour)
 
 program_dir=/usr/lib/larkway
 socket=/run/larkway/helper.sock
@@ -206,10 +216,21 @@ elif timeout 5 "$program_dir/larkway-helper" --help 2>&1 | grep -q -- '--listen'
   [ "$stopped" = yes ] || kill -KILL "$helper_pid"
   wait "$helper_pid" 2>/dev/null || true
   helper_pid=""
-  # Not a failure: the next start replaces a stale socket, and removal takes it.
-  [ ! -e "$socket" ] || echo "note: the helper left $socket behind when it ended"
+  # Not a failure: the next start replaces a stale socket, and removal takes it. It goes now,
+  # as it would look like a running helper to the demo.
+  if [ -e "$socket" ]; then
+    echo "note: the helper left $socket behind when it ended"
+    rm -f "$socket"
+  fi
 else
   echo "==== SKIPPED the helper's socket: no systemd here and larkway-helper has no --listen yet"
+fi
+
+# ---- the demo's tour against the installed client and helper ----
+if [ "$tour" = 1 ]; then
+  echo "==== the demo's tour against the installed package"
+  check "the demo's tour passes with the installed client and helper" \
+    tools/run-demo.sh --tour --installed --build "$demo_build"
 fi
 
 # ---- an upgrade over itself: new files lose the capability, the scripts must give it again ----
