@@ -56,17 +56,18 @@ void WaitForStartUp(CLoginDlg& window) {
 }
 
 // A service whose page `page` reads the request and never answers; the client gives up after
-// kStallSeconds.
+// stallSeconds.
 constexpr int kStallSeconds = 3;
-std::unique_ptr<DevServiceProcess> StalledService(const char* page) {
+std::unique_ptr<DevServiceProcess> StalledService(const char* page,
+                                                  int stallSeconds = kStallSeconds) {
     auto service = std::make_unique<DevServiceProcess>(
         QStringList{"--fault", "stall", "--fault-page", page});
     EXPECT_TRUE(service->IsRunning());
     service->WriteDataFile("accounts.txt", kAccounts);
     service->WriteDataFile("nodes.txt", kNodes);
     service->UseForService();
-    WriteSetting(u"Service", u"ConnectTimeout", QString::number(kStallSeconds));
-    WriteSetting(u"Service", u"ReceiveTimeout", QString::number(kStallSeconds));
+    WriteSetting(u"Service", u"ConnectTimeout", QString::number(stallSeconds));
+    WriteSetting(u"Service", u"ReceiveTimeout", QString::number(stallSeconds));
     return service;
 }
 
@@ -425,7 +426,11 @@ TEST_F(LoginWindowTest, TheCloseButtonEndsTheProgramDuringAStalledAccountCheck) 
 }
 
 TEST_F(LoginWindowTest, AStalledStampRequestLeavesTheWindowPaintingAndClosable) {
-    const auto stalled = StalledService("IsUpdateIp.html");
+    // The probe spans the window's first showing, which a sanitized build on a busy machine
+    // stretches past a second: the request stalls far longer than that, so a window thread that
+    // waited on it still stands out.
+    constexpr int kStampStallSeconds = 15;
+    const auto stalled = StalledService("IsUpdateIp.html", kStampStallSeconds);
     dir_.WriteFile("seti.dat", "");  // a cache exists: the start-up decision asks for the stamp
     auto window = std::make_unique<CLoginDlg>();
     // The decision's wait runs the window's events: act from there, once the window is up.
@@ -447,7 +452,7 @@ TEST_F(LoginWindowTest, AStalledStampRequestLeavesTheWindowPaintingAndClosable) 
     EXPECT_EQ(window->result(), QDialog::Rejected);
     EXPECT_FALSE(window->StartUpDone()) << "closed: the remembered account is not loaded";
     EXPECT_FALSE(WaitForWorkers(0ms)) << "the window closed only after the request gave up";
-    EXPECT_LT(probe.WorstGapMs(), kStallSeconds * 1000 / 3)
+    EXPECT_LT(probe.WorstGapMs(), kStampStallSeconds * 1000 / 3)
         << "the window thread waited on the request";
 }
 
