@@ -28,8 +28,12 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-[ "$(id -u)" -eq 0 ] || exec sudo "$0" --build "$build_dir" ${deb:+--deb "$deb"} \
-  --demo-build "$demo_build" $([ "$tour" = 1 ] || echo --no-tour)
+if [ "$(id -u)" -ne 0 ]; then
+  again=(--build "$build_dir" --demo-build "$demo_build")
+  [ -z "$deb" ] || again+=(--deb "$deb")
+  [ "$tour" = 1 ] || again+=(--no-tour)
+  exec sudo "$0" "${again[@]}"
+fi
 
 program_dir=/usr/lib/larkway
 socket=/run/larkway/helper.sock
@@ -204,7 +208,7 @@ if [ -d /run/systemd/system ]; then
   check_socket
 elif timeout 5 "$program_dir/larkway-helper" --help 2>&1 | grep -q -- '--listen'; then
   echo "==== no systemd: the helper listens by itself, as the socket unit would have it"
-  mkdir -p -m 0755 /run/larkway
+  [ -d /run/larkway ] || mkdir -m 0755 /run/larkway
   "$program_dir/larkway-helper" --listen "$socket" &
   helper_pid=$!
   for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
