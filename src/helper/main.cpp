@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
         const QString path = options.value(listen);
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (!server.Listen(path)) Fail(QStringLiteral("cannot listen on %1").arg(path));
+        // A socket file left behind would look like a helper still serving.
+        AddExitStep("socket", [path] { QFile::remove(path); }, std::chrono::milliseconds(1000));
     }
     sd_notify(0, "READY=1");
     qt.exec();

@@ -350,6 +350,22 @@ TEST_F(LinkHelperTest, AClientKilledWhileLinkedHasItsLinkHungUpAndHostsRestored)
     EXPECT_LE(took, kDeadClientCleanUpMs);
 }
 
+TEST_F(LinkHelperTest, AHelperEndedBySignalHangsUpAndRemovesItsSocket) {
+    const auto client = StartClient(true);
+    client->Send(DialLine());
+    ASSERT_EQ(client->Await("dial"), "dial 1");
+    const std::optional<int> pid = LinkPid();
+    ASSERT_TRUE(pid);
+
+    ::kill(static_cast<pid_t>(helper_->Pid()), SIGTERM);
+    ASSERT_TRUE(helper_->Process().waitForFinished(kHangLimitMs));
+    EXPECT_EQ(helper_->Process().exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(SocketPath()));
+    EXPECT_TRUE(os::WaitForProcessEnd(*pid, kHangLimitMs));
+    EXPECT_TRUE(HostsRestored());
+    EXPECT_EQ(client->Await("ended"), "ended");
+}
+
 TEST_F(LinkHelperTest, AKilledHelperIsNoticedAndARestartedOneDialsAgain) {
     const auto client = StartClient(true);
     client->Send(DialLine());
