@@ -8,14 +8,16 @@
 #   tools/test-deb.sh [--build DIR] [--deb FILE] [--demo-build DIR | --no-tour]
 #     --build       the package's build directory (build-deb/)
 #     --deb         test a package already built
+#     --existing    package the build in --build DIR as it is configured (tools/build-deb.sh)
 #     --demo-build  the build the tour's stand-ins come from (build/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-usage() { echo "usage: $0 [--build DIR] [--deb FILE] [--demo-build DIR | --no-tour]"; }
+usage() { echo "usage: $0 [--build DIR [--existing]] [--deb FILE] [--demo-build DIR | --no-tour]"; }
 build_dir=build-deb
 deb=""
+existing=()
 demo_build=build
 tour=1
 while [ $# -gt 0 ]; do
@@ -24,12 +26,13 @@ while [ $# -gt 0 ]; do
     --deb) [ $# -ge 2 ] || { usage >&2; exit 2; }; deb=$(realpath "$2"); shift ;;
     --demo-build) [ $# -ge 2 ] || { usage >&2; exit 2; }; demo_build=$2; shift ;;
     --no-tour) tour=0 ;;
+    --existing) existing=(--existing) ;;
     *) usage >&2; exit 2 ;;
   esac
   shift
 done
 if [ "$(id -u)" -ne 0 ]; then
-  again=(--build "$build_dir" --demo-build "$demo_build")
+  again=(--build "$build_dir" "${existing[@]}" --demo-build "$demo_build")
   [ -z "$deb" ] || again+=(--deb "$deb")
   [ "$tour" = 1 ] || again+=(--no-tour)
   exec sudo "$0" "${again[@]}"
@@ -87,7 +90,7 @@ snapshot() {
 
 if [ -z "$deb" ]; then
   echo "==== building the package"
-  deb=$(tools/build-deb.sh --build "$build_dir" | tail -n 1)
+  deb=$(tools/build-deb.sh --build "$build_dir" "${existing[@]}" | tail -n 1)
 fi
 echo "==== package: $deb"
 dpkg-deb --info "$deb" | sed -n '/Depends:/p'
