@@ -228,6 +228,9 @@ void LinkServer::StartWork(Session& session, quint32 id, std::function<Reply()> 
 }
 
 void LinkServer::WorkDone(quint64 sessionId, Reply reply, bool dial) {
+    // The worker has posted this reply and is ending: collected now, it is never left behind
+    // unjoined when the process ends through its way out.
+    if (worker_.joinable()) worker_.join();
     working_ = false;
     if (dial) {
         dialing_ = false;
