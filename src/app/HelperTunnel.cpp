@@ -103,7 +103,11 @@ std::optional<Reply> HelperTunnel::Call(const std::shared_ptr<Connection>& conne
     request.id = NextId();
     {
         std::lock_guard lock(connection->mutex);
-        if (connection->broken) return std::nullopt;
+        if (connection->broken) {
+            // The helper may have refused and closed before this call began.
+            if (refused) *refused = connection->refused;
+            return std::nullopt;
+        }
         connection->pending[request.id];
     }
     const bool sent = Send(*connection, request);
