@@ -16,9 +16,10 @@ sanitize=""
 configure=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --sanitize) build_dir=build-asan; sanitize="address,undefined" ;;
     # Line tables and function names are all a report needs; -O1 and -g1 cut the compile time
     # of a sanitized build by about a quarter.
+    --sanitize) build_dir=build-asan; sanitize="address,undefined"
+                configure=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG") ;;
     --tsan) build_dir=build-tsan; sanitize="thread"
             configure=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG") ;;
     --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; custom_dir=$2; shift ;;
