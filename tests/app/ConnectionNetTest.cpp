@@ -51,17 +51,7 @@ class ConnectionNetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_NET_SANDBOX();
-        ASSERT_TRUE(QDir().mkpath(dir_.FilePath("peers")));
-        ASSERT_TRUE(QDir().mkpath(dir_.FilePath("run")));
-        SetTunnelSetting("PppdPath", QStringLiteral(LARKWAY_STANDIN_PPPD));
-        SetTunnelSetting("PeersDir", dir_.FilePath("peers"));
-        SetTunnelSetting("PidDir", dir_.FilePath("run"));
-        SetTunnelSetting("HostsDir", dir_.Path());
-        SetTunnelSetting("DialTimeLimit", "3");
-        qputenv("LARKWAY_STANDIN_PPPD_PEERS", dir_.FilePath("peers").toUtf8());
-        qputenv("LARKWAY_STANDIN_PPPD_PIDDIR", dir_.FilePath("run").toUtf8());
-        qputenv("LARKWAY_STANDIN_PPPD_REPORT", dir_.FilePath("pppd-report").toUtf8());
-        Mode("up");
+        ASSERT_TRUE(UseStandInPppd(dir_, QStringLiteral(LARKWAY_STANDIN_PPPD)));
 
         GameTable::Instance().Reset();
         WriteScrambledFile(dir_, "glist.dat", "g,Game,x,7,");

@@ -91,20 +91,10 @@ protected:
                                                QFile::ExeOwner | QFile::ExeGroup |
                                                QFile::ExeOther);
         ASSERT_TRUE(QDir().mkpath(dir_.FilePath("sock")));
-        ASSERT_TRUE(QDir().mkpath(dir_.FilePath("peers")));
-        ASSERT_TRUE(QDir().mkpath(dir_.FilePath("run")));
-        SetTunnelSetting("PppdPath", QStringLiteral(LARKWAY_STANDIN_PPPD));
-        SetTunnelSetting("PeersDir", dir_.FilePath("peers"));
-        SetTunnelSetting("PidDir", dir_.FilePath("run"));
-        SetTunnelSetting("HostsDir", dir_.Path());
-        SetTunnelSetting("DialTimeLimit", "3");
+        // The stand-in takes its part from the environment it inherits through the helper.
+        ASSERT_TRUE(UseStandInPppd(dir_, QStringLiteral(LARKWAY_STANDIN_PPPD)));
         WriteScrambledFile(dir_, "rlist.dat",
                            "7:198.51.100.0,255.255.255.0;203.0.113.0,255.255.255.0#");
-        // The stand-in reads its part from the environment it inherits through the helper.
-        qputenv("LARKWAY_STANDIN_PPPD_PEERS", dir_.FilePath("peers").toUtf8());
-        qputenv("LARKWAY_STANDIN_PPPD_PIDDIR", dir_.FilePath("run").toUtf8());
-        qputenv("LARKWAY_STANDIN_PPPD_REPORT", dir_.FilePath("pppd-report").toUtf8());
-        qputenv("LARKWAY_STANDIN_PPPD_MODE", "up");
         // A hosts file changed while linked, and the copy the helper puts back.
         dir_.WriteFile("hosts", "127.0.0.1 localhost\n198.51.100.9 game.test\n");
         dir_.WriteFile("hostslkbk", "127.0.0.1 localhost\n");

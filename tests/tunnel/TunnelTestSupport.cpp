@@ -33,6 +33,20 @@ void SetTunnelSetting(const QString& key, const QString& value) {
     os::ProfileFile::WriteString(GetInstalledSettingsPath(), u"Tunnel", key, value);
 }
 
+bool UseStandInPppd(const TempProgramDir& dir, const QString& standInPppd) {
+    if (!QDir().mkpath(dir.FilePath("peers")) || !QDir().mkpath(dir.FilePath("run"))) return false;
+    SetTunnelSetting("PppdPath", standInPppd);
+    SetTunnelSetting("PeersDir", dir.FilePath("peers"));
+    SetTunnelSetting("PidDir", dir.FilePath("run"));
+    SetTunnelSetting("HostsDir", dir.Path());
+    SetTunnelSetting("DialTimeLimit", "3");
+    qputenv("LARKWAY_STANDIN_PPPD_PEERS", dir.FilePath("peers").toUtf8());
+    qputenv("LARKWAY_STANDIN_PPPD_PIDDIR", dir.FilePath("run").toUtf8());
+    qputenv("LARKWAY_STANDIN_PPPD_REPORT", dir.FilePath("pppd-report").toUtf8());
+    qputenv("LARKWAY_STANDIN_PPPD_MODE", "up");
+    return true;
+}
+
 bool EnterFreshNetworkNamespace(std::string* whyNot) {
     const auto fail = [&](const char* what) {
         if (whyNot) *whyNot = std::string(what) + ": " + std::strerror(errno);

@@ -18,6 +18,13 @@ QByteArray ReadUnscrambledFile(const TempProgramDir& dir, const QString& name);
 // A [Tunnel] key in the program directory's setting.ini.
 void SetTunnelSetting(const QString& key, const QString& value);
 
+// A dial-up test's tunnel: the stand-in pppd (`standInPppd`) in pppd's place, dials given 3 s,
+// the hosts file in the program directory, and the stand-in's peers directory, pid file and
+// report there too (peers/, run/, pppd-report), the stand-in bringing the link up. The
+// stand-in takes its part from the environment, which this sets. False when a folder could not
+// be made.
+bool UseStandInPppd(const TempProgramDir& dir, const QString& standInPppd);
+
 // Moves the test into a network namespace of its own with only loopback up, so interfaces and
 // routes of earlier tests in the same process are out of sight (the previous namespace ends
 // with its last user). Needs the net sandbox (root); false with the reason otherwise.

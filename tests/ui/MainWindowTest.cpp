@@ -91,18 +91,9 @@ class MainWindowTest : public ::testing::Test {
 public:
     void SetUp() override {
         REQUIRE_NET_SANDBOX();
-        ASSERT_TRUE(QDir().mkpath(dir_.FilePath("peers")));
-        ASSERT_TRUE(QDir().mkpath(dir_.FilePath("run")));
-        SetTunnelSetting("PppdPath", QStringLiteral(LARKWAY_STANDIN_PPPD));
-        SetTunnelSetting("PeersDir", dir_.FilePath("peers"));
-        SetTunnelSetting("PidDir", dir_.FilePath("run"));
-        SetTunnelSetting("HostsDir", dir_.Path());
-        SetTunnelSetting("DialTimeLimit", "3");
+        ASSERT_TRUE(UseStandInPppd(dir_, QStringLiteral(LARKWAY_STANDIN_PPPD)));
         // No desktop shortcut from a test.
         dir_.WriteFile("setting.ini", dir_.ReadFile("setting.ini") + "\n[Information]\nshortcut=1\n");
-        qputenv("LARKWAY_STANDIN_PPPD_PEERS", dir_.FilePath("peers").toUtf8());
-        qputenv("LARKWAY_STANDIN_PPPD_PIDDIR", dir_.FilePath("run").toUtf8());
-        qputenv("LARKWAY_STANDIN_PPPD_MODE", "up");
 
         GameTable::Instance().Reset();
         WriteScrambledFile(dir_, "glist.dat", "g,Game,G,7,");
