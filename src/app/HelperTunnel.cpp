@@ -96,6 +96,15 @@ bool HelperTunnel::Send(Connection& connection, const Request& request) {
     return frame && connection.stream.WriteAll(*frame);
 }
 
+void HelperTunnel::Post(RequestKind kind) {
+    const std::shared_ptr<Connection> connection = Current();
+    if (!connection) return;
+    Request request;
+    request.kind = kind;
+    request.id = NextId();
+    Send(*connection, request);
+}
+
 std::optional<Reply> HelperTunnel::Call(const std::shared_ptr<Connection>& connection,
                                         Request request,
                                         std::optional<std::chrono::milliseconds> limit,
@@ -244,22 +253,12 @@ bool HelperTunnel::Dial(const DialRequest& request) {
 void HelperTunnel::AbandonDial() {
     if (!dialing_) return;
     abandoned_ = true;
-    const std::shared_ptr<Connection> connection = Current();
-    if (!connection) return;
-    Request abandon;
-    abandon.kind = RequestKind::AbandonDial;
-    abandon.id = NextId();
-    Send(*connection, abandon);
+    Post(RequestKind::AbandonDial);
 }
 
 bool HelperTunnel::HangUp() {
     const bool held = linkUp_.exchange(false);
-    const std::shared_ptr<Connection> connection = Current();
-    if (!connection) return false;
-    Request hangUp;
-    hangUp.kind = RequestKind::HangUp;
-    hangUp.id = NextId();
-    Send(*connection, hangUp);
+    Post(RequestKind::HangUp);
     return held;
 }
 
@@ -297,12 +296,7 @@ RouteReport HelperTunnel::InstallRoutes(const QString& routeKey) {
 void HelperTunnel::RestoreHosts() {
     // Without a connection nothing of ours changed the hosts file; the helper restores it
     // itself when a connection that held a link closes.
-    const std::shared_ptr<Connection> connection = Current();
-    if (!connection) return;
-    Request restore;
-    restore.kind = RequestKind::RestoreHosts;
-    restore.id = NextId();
-    Send(*connection, restore);
+    Post(RequestKind::RestoreHosts);
 }
 
 void HelperTunnel::Shutdown(std::chrono::milliseconds limit) {

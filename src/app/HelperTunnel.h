@@ -52,12 +52,14 @@ public:
 
 private:
     struct Connection;
-    enum class Failure { None, Unavailable, Refused, Lost };
+    enum class Failure { None, Unavailable, Refused };
 
     std::shared_ptr<Connection> Connect(Failure& failure);
     std::shared_ptr<Connection> Current() const;
     quint32 NextId();
     bool Send(Connection& connection, const linkproto::Request& request);
+    // Sends a request of no fields on the current connection, if any, without waiting.
+    void Post(linkproto::RequestKind kind);
     // Sends and waits for the reply; nullopt when the connection broke first or the limit
     // passed. With `refused`, tells whether the helper refused this peer.
     std::optional<linkproto::Reply> Call(const std::shared_ptr<Connection>& connection,

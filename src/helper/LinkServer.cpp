@@ -154,7 +154,7 @@ void LinkServer::Handle(Session& session, const Request& request) {
             dialing_ = true;
             DialRequest dial{request.serverAddress, request.userName, request.password,
                              request.optionSet};
-            StartWork(session, request.id, [this, id = request.id, dial] {
+            StartWork(session, [this, id = request.id, dial] {
                 Reply reply = MakeReply(id, ReplyKind::DialResult);
                 const bool up = tunnel_.Dial(dial);
                 reply.status = up ? kRasStatusUp : tunnel_.LastDialStatus();
@@ -193,7 +193,7 @@ void LinkServer::Handle(Session& session, const Request& request) {
             }
             if (!mine || !linkHeld_) return SendError(session, request.id, ErrorCode::NotOwner);
             if (working_) return SendError(session, request.id, ErrorCode::Busy);
-            StartWork(session, request.id, [this, id = request.id, key = request.routeKey] {
+            StartWork(session, [this, id = request.id, key = request.routeKey] {
                 Reply reply = MakeReply(id, ReplyKind::Routes);
                 const RouteReport report = tunnel_.InstallRoutes(key);
                 reply.flag = report.tunnelAddressFound;
@@ -213,8 +213,7 @@ void LinkServer::Handle(Session& session, const Request& request) {
     }
 }
 
-void LinkServer::StartWork(Session& session, quint32 id, std::function<Reply()> work) {
-    Q_UNUSED(id);
+void LinkServer::StartWork(Session& session, std::function<Reply()> work) {
     if (worker_.joinable()) worker_.join();  // the last one has posted its reply: it is done
     working_ = true;
     const bool dial = dialing_;

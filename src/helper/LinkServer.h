@@ -56,7 +56,7 @@ private:
     void SendError(Session& session, quint32 id, linkproto::ErrorCode code);
     // Closes the connection; a dial or link it owns is given up.
     void Close(quint64 sessionId);
-    void StartWork(Session& session, quint32 id, std::function<linkproto::Reply()> work);
+    void StartWork(Session& session, std::function<linkproto::Reply()> work);
     void WorkDone(quint64 sessionId, linkproto::Reply reply, bool dial);
     void LinkEnded();
     void ReleaseLink();

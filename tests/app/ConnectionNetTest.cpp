@@ -38,15 +38,6 @@ const QString kNode = QStringLiteral("测试节点");
 // A limit that only catches a hang: each step takes well under a second here.
 constexpr int kHangLimitMs = 20000;
 
-// The interface `ip route get` names for the address.
-QString RouteDevice(const QString& address) {
-    QString output;
-    if (RunTool("ip", {"route", "get", address}, &output) != 0) return {};
-    const QStringList words = output.split(u' ', Qt::SkipEmptyParts);
-    const qsizetype dev = words.indexOf("dev");
-    return dev >= 0 ? words.value(dev + 1) : QString();
-}
-
 class ConnectionNetTest : public ::testing::Test {
 protected:
     void SetUp() override {

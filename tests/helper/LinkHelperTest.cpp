@@ -193,7 +193,9 @@ TEST_F(LinkHelperTest, ANonMemberIsRefusedAndNothingRuns) {
     // First the socket's mode turns the stranger away; then, with the socket opened to
     // everyone by mistake, the helper's own check of the peer does.
     for (const bool socketOpenToAll : {false, true}) {
-        if (socketOpenToAll) ASSERT_EQ(::chmod(QFile::encodeName(SocketPath()), 0666), 0);
+        if (socketOpenToAll) {
+            ASSERT_EQ(::chmod(QFile::encodeName(SocketPath()), 0666), 0);
+        }
         const auto stranger = StartClient(false);
         stranger->Send(DialLine());
         EXPECT_EQ(stranger->Await("message:"), "message: " + kHelperRefusedMessage)

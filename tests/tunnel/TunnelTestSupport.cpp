@@ -33,6 +33,14 @@ void SetTunnelSetting(const QString& key, const QString& value) {
     os::ProfileFile::WriteString(GetInstalledSettingsPath(), u"Tunnel", key, value);
 }
 
+QString RouteDevice(const QString& address) {
+    QString output;
+    if (RunProgram("ip", {"route", "get", address}, &output) != 0) return {};
+    const QStringList words = output.split(u' ', Qt::SkipEmptyParts);
+    const qsizetype dev = words.indexOf("dev");
+    return dev >= 0 ? words.value(dev + 1) : QString();
+}
+
 bool UseStandInPppd(const TempProgramDir& dir, const QString& standInPppd) {
     if (!QDir().mkpath(dir.FilePath("peers")) || !QDir().mkpath(dir.FilePath("run"))) return false;
     SetTunnelSetting("PppdPath", standInPppd);

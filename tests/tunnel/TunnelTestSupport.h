@@ -37,6 +37,8 @@ bool AddTunInterface(const QString& name, const QString& local, const QString& p
 bool InterfaceExists(const QString& name);
 // The lines of `ip route show dev DEVICE`, trimmed.
 QStringList RoutesOf(const QString& device);
+// The interface `ip route get` names for the address; empty when there is no route.
+QString RouteDevice(const QString& address);
 
 // Polls until the condition holds; false when it still does not after timeLimitMs.
 bool WaitUntil(const std::function<bool()>& condition, int timeLimitMs);

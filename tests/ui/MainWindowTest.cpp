@@ -58,14 +58,6 @@ struct NewsRecorder : NewsView {
     std::shared_ptr<int> loads_;
 };
 
-QString RouteDevice(const QString& address) {
-    QString output;
-    if (RunProgram("ip", {"route", "get", address}, &output) != 0) return {};
-    const QStringList words = output.split(u' ', Qt::SkipEmptyParts);
-    const qsizetype dev = words.indexOf("dev");
-    return dev >= 0 ? words.value(dev + 1) : QString();
-}
-
 // Asked of the kernel through ip, which sees the test's own namespace.
 bool TunnelUp() { return RunProgram("ip", {"link", "show", "ppp0"}) == 0; }
 

@@ -1,5 +1,7 @@
 #include "os/LocalStream.h"
 
+#include "os/linux/WriteAll.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -57,18 +59,10 @@ LocalStream LocalStream::Connect(const QString& path, ConnectError* error) {
 
 bool LocalStream::WriteAll(QByteArrayView bytes) const {
     std::lock_guard lock(g_writeMutex);
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::send(fd_, data, static_cast<size_t>(left), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
+    // MSG_NOSIGNAL: a helper that went away is an error to report, not a SIGPIPE.
+    return detail::WriteAllWith(bytes, [this](const char* data, size_t count) {
+        return ::send(fd_, data, count, MSG_NOSIGNAL);
+    });
 }
 
 qsizetype LocalStream::Read(char* buffer, qsizetype capacity) const {

@@ -9,11 +9,13 @@
 
 namespace os::detail {
 
-inline bool WriteAll(int fd, QByteArrayView bytes) {
+// Calls writeSome(data, count) -> bytes written or -1 until everything is written.
+template <typename WriteSome>
+bool WriteAllWith(QByteArrayView bytes, WriteSome writeSome) {
     const char* data = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        const ssize_t n = writeSome(data, static_cast<size_t>(left));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -22,6 +24,10 @@ inline bool WriteAll(int fd, QByteArrayView bytes) {
         left -= n;
     }
     return true;
+}
+
+inline bool WriteAll(int fd, QByteArrayView bytes) {
+    return WriteAllWith(bytes, [fd](const char* data, size_t count) { return ::write(fd, data, count); });
 }
 
 }  // namespace os::detail
