@@ -21,6 +21,9 @@ done
 build_dir=$(realpath -m "$build_dir")
 
 tools/install-deps.sh >&2
+# The package's directories take the mode CPack makes them with; they are everyone's to enter
+# whatever the caller's umask (CPack's own default-permission settings leave them to it).
+umask 022
 
 if [ "$existing" = 1 ]; then
   [ -f "$build_dir/CMakeCache.txt" ] || { echo "$0: no build in $build_dir" >&2; exit 1; }

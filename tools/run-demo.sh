@@ -17,6 +17,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR "$0" "$@"
 fi
+# What the demo makes is read by the windows' user too, whatever the caller's umask.
+umask 022
 
 usage() { echo "usage: $0 [--tour] [--installed] [--build DIR]"; }
 tour=0
@@ -165,6 +167,8 @@ service="127.0.0.1:$port"
 # keep the tunnel's files (peers, pid, hosts) inside the demo's directory.
 mkdir "$run/app" "$run/etc" "$run/peers" "$run/home" "$run/helper"
 cp -a "$program_dir/." "$run/app/"
+# A build made under a strict umask is root's alone: the copy is for the windows' user too.
+chmod -R a+rX "$run/app"
 # The windows run as an ordinary user (the one who ran sudo, else nobody), the root helper does
 # the link, the routes and the hosts file for the members of that user's group.
 demo_uid=${SUDO_UID:-0}

@@ -98,6 +98,10 @@ dpkg-deb --info "$deb" | sed -n '/Depends:/p'
 # The package's own paths, and which of them the machine had before (/usr, /usr/bin, ...).
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's,^\./,/,' -e 's,/$,,' -e '/^$/d' | sort \
   > "$work/deb-paths"
+# Directories the package brings are everyone's to enter, whatever umask built it.
+closed_dirs=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv |
+  awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { printf "%s %s ", $1, $NF }')
+check "every directory of the package is mode 755${closed_dirs:+: $closed_dirs}" test -z "$closed_dirs"
 exists() { while read -r p; do if [ -e "$p" ] || [ -L "$p" ]; then echo "$p"; fi; done; }
 exists < "$work/deb-paths" > "$work/deb-paths-present-before"
 snapshot > "$work/before"
@@ -122,7 +126,7 @@ check "nothing but the package's files and its set-up appeared: $(unexplained | 
   test -z "$(unexplained)"
 
 expected_files=(
-  "$program_dir/larkway 755" "$program_dir/larkway-helper 755" "$program_dir/setting.ini 644"
+  "$program_dir 755" "$program_dir/larkway 755" "$program_dir/larkway-helper 755" "$program_dir/setting.ini 644"
   "$program_dir/glist.dat 644" "$program_dir/rlist.dat 644" "$program_dir/image 755"
   "/usr/lib/systemd/system/larkway-helper.socket 644"
   "/usr/lib/systemd/system/larkway-helper.service 644"
