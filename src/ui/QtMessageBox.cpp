@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "skin/FaceStyle.h"
 #include "ui/GuiThread.h"
 
 namespace {
@@ -37,6 +38,9 @@ MsgAnswer FromQt(int button) {
 
 MsgAnswer ShowHere(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) {
     QMessageBox box(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
+    // The skinned parent's style sheet reaches the box too (light text for its dark face): the
+    // box takes the whole face, background included, so its text stays readable.
+    skin::ApplyFaceStyle(&box);
     return FromQt(box.exec());
 }
 
