@@ -329,17 +329,35 @@ xdo() { xdotool "$@"; }
 visible_windows() { xdo search --onlyvisible --pid "$client" 2>/dev/null || true; }
 # A button of the login window from its layout: left top width height.
 login_button() { grep "^$1=" "$settings" | cut -d= -f2- | cut -d, -f3-6 | tr , ' '; }
-# The login window: the client's window that holds the login window's buttons (its message
-# boxes are smaller).
-find_login_window() {
-  local window x y w h width height
+# A window's size as "WIDTH HEIGHT"; nothing once it is gone.
+window_size() {
+  xdo getwindowgeometry --shell "$1" 2>/dev/null |
+    awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { if (w != "") print w, h }'
+}
+# Whether a window is large enough to hold the login window's buttons (its message boxes are
+# smaller): 0 it is, 1 it is not, 2 it is gone.
+holds_login_buttons() {
+  local x y w h width height
   read -r x y w h < <(login_button IDC_BUTTON_LOGIN)
+  read -r width height < <(window_size "$1") || return 2
+  [ "$width" -ge $((x + w)) ] && [ "$height" -ge $((y + h)) ]
+}
+# The login window: the client's window that holds the login window's buttons.
+find_login_window() {
+  local window
   for window in $(visible_windows); do
-    eval "$(xdo getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
-    width=$WIDTH height=$HEIGHT
-    if [ "$width" -ge $((x + w)) ] && [ "$height" -ge $((y + h)) ]; then
-      echo "$window"; return 0
-    fi
+    holds_login_buttons "$window" && { echo "$window"; return 0; }
+  done
+  return 1
+}
+# A message box: a window of the client too small for the login window's buttons. Told by its
+# size, not as "not the login window", which may be shown at the same moment.
+find_message_box() {
+  local window status
+  for window in $(visible_windows); do
+    status=0
+    holds_login_buttons "$window" || status=$?
+    [ "$status" = 1 ] && { echo "$window"; return 0; }
   done
   return 1
 }
@@ -365,13 +383,11 @@ step_latencies_shown() {
   echo "$line" | grep -q "10.77.0.15 250 ms" || { say "  the silent node did not measure as no reply." >&2; return 1; }
 }
 
-# A message box of the check (a window of the client other than the login window): shows its
-# title, answers it.
+# A message box of the check: shows its title, answers it.
 step_message_box_answered() {
-  local box="" login
+  local box=""
   for _ in $(seq $((step_timeout * 10))); do
-    login=$(find_login_window || true)
-    box=$(visible_windows | grep -vx "${login:-none}" | head -n 1 || true)
+    box=$(find_message_box || true)
     [ -n "$box" ] && break
     client_running || { say "  the client ended before its message box." >&2; return 1; }
     sleep 0.1
