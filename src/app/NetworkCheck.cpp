@@ -67,10 +67,23 @@ void LogMeasuredAddresses() {
     LARKWAY_DEBUG() << "network check: addresses measured, fastest first:" << entries.join(", ");
 }
 
+// Some address met a socket error and none answered: no echo could be sent at all (no
+// permission to open an ICMP socket, or no network). Every row would show 501 ms with no
+// reason given, so the player is told. Shown from a worker of its own: the check goes on.
+void TellWhenNothingCouldBeMeasured() {
+    bool socketError = false;
+    for (const AddressEntry& entry : NodeTable::Instance().Addresses()) {
+        if (entry.latency > 0 && entry.latency < kLatencyNoReply) return;
+        socketError = socketError || entry.latency == kLatencySocketError;
+    }
+    if (socketError) StartWorker([] { ShowMessageBox(kTextCannotMeasure); });
+}
+
 void AddressPingWorker(View view) {
     PingUnmeasured();
     NodeTable::Instance().SortAddressTable();
     LogMeasuredAddresses();
+    TellWhenNothingCouldBeMeasured();
     view->NetCheckDone();
     SetNetworkState(kNetStateMeasured);
 }
@@ -80,6 +93,7 @@ void CachePingWorker() {
     NodeTable::Instance().SortAddressTable();
     NodeTable::Instance().RegroupNodes();
     LogMeasuredAddresses();
+    TellWhenNothingCouldBeMeasured();
     SetNetworkState(kNetStateMeasured);
 }
 

@@ -20,6 +20,10 @@ inline const QString kTextServerCommError =
 inline const QString kTextUpdatingNetwork = QString::fromUtf8("正在进行更新网络信息...");
 inline const QString kTextFirstNetworkCheck = QString::fromUtf8("正在进行第一次运行网络检测...");
 inline const QString kTextNetworkCheckDone = QString::fromUtf8("网络检测完成，请登录");
+// When no echo could be sent to any address (every row would read 501 ms).
+inline const QString kTextCannotMeasure = QString::fromUtf8(
+    "无法测量线路延迟：本机无法发送 ICMP 回显（ping）。\n"
+    "请检查网络连接；网络正常时，请重新安装 Larkway 以恢复测速所需的权限。");
 
 // The start-up decision, run on the login window's thread: decides between fetching and the
 // cache and starts the workers, which report to `view`.

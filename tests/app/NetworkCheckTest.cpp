@@ -474,4 +474,55 @@ INSTANTIATE_TEST_SUITE_P(
                     kNetStateFailed}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// What the measuring gives: `answered` for the 20 ms host, `others` for every other address.
+struct MeasuringCase {
+    const char* name;
+    bool cached;  // the cache path (every address measured) or a first run (type-2 preset)
+    int answered;
+    int others;
+    bool told;
+};
+void PrintTo(const MeasuringCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class NetworkCheckMeasuringTest : public NetworkCheckTest,
+                                  public ::testing::WithParamInterface<MeasuringCase> {};
+
+// When no echo could be sent at all, the player learns why every row reads 501 ms; a single
+// answer, or silence alone, shows that measuring works and says nothing.
+TEST_P(NetworkCheckMeasuringTest, TellsThePlayerOnlyWhenNoEchoCouldBeSent) {
+    const MeasuringCase& measuring = GetParam();
+    InstallProber([&measuring](const QByteArray& host) {
+        return host == kHost20ms.toLatin1() ? measuring.answered : measuring.others;
+    });
+    if (measuring.cached) {
+        WriteCache();
+        WriteSetting(u"Information", u"ipver", QString::fromLatin1(kStamp));
+    }
+    const auto service = StartService();
+    RunCheck();
+
+    EXPECT_EQ(NetworkState(), kNetStateMeasured);
+    const std::vector<QString> told = boxes_.Texts();
+    if (measuring.told) {
+        EXPECT_THAT(told, ElementsAre(QString::fromUtf8(
+                              "无法测量线路延迟：本机无法发送 ICMP 回显（ping）。\n"
+                              "请检查网络连接；网络正常时，请重新安装 Larkway 以恢复测速所需的权限。")));
+    } else {
+        EXPECT_THAT(told, IsEmpty());
+    }
+    // The rows keep what was measured, as before.
+    EXPECT_EQ(LatencyByAddress(Table().Nodes())[kHost20ms], measuring.answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, NetworkCheckMeasuringTest,
+    ::testing::Values(
+        MeasuringCase{"FirstRunNoEchoSent", false, kPingSocketError, kPingSocketError, true},
+        MeasuringCase{"CachedNoEchoSent", true, kPingSocketError, kPingSocketError, true},
+        MeasuringCase{"OneAnswerAmongSocketErrors", true, 20, kPingSocketError, false},
+        MeasuringCase{"OnlySilence", true, kPingNoReply, kPingNoReply, false}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
 }  // namespace
