@@ -232,6 +232,8 @@ say "the link is a stand-in for pppd: it brings up a TUN ppp0 in the demo's name
 
 # A display: the caller's (not for the tour), or a virtual one. Its number is drawn from a
 # high range, clear of the displays other programs tend to take; Xvfb's lock settles a tie.
+# -noreset: by default the server resets whenever its last client leaves, and the tour's
+# xdotool calls come and go while the client is still connecting, which then fails.
 client_env=()
 start_virtual_display() {
   local number pid
@@ -239,7 +241,7 @@ start_virtual_display() {
     number=$((200 + RANDOM % 600))
     [ -e "/tmp/.X$number-lock" ] && continue
     : > "$run/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
       3> "$run/display" > "$run/xvfb.log" 2>&1 &
     pid=$!
     for _ in $(seq 100); do
