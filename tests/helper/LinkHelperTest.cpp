@@ -86,11 +86,13 @@ class LinkHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_NET_SANDBOX();
-        // The unprivileged client reaches the socket through these directories.
-        QFile::setPermissions(dir_.Path(), QFile::ReadOwner | QFile::WriteOwner |
-                                               QFile::ExeOwner | QFile::ExeGroup |
-                                               QFile::ExeOther);
+        // The unprivileged client reaches the socket through these directories, whatever the
+        // umask made them.
+        const auto passable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ExeGroup | QFile::ExeOther;
+        QFile::setPermissions(dir_.Path(), passable);
         ASSERT_TRUE(QDir().mkpath(dir_.FilePath("sock")));
+        QFile::setPermissions(dir_.FilePath("sock"), passable);
         // The stand-in takes its part from the environment it inherits through the helper.
         ASSERT_TRUE(UseStandInPppd(dir_, QStringLiteral(LARKWAY_STANDIN_PPPD)));
         WriteScrambledFile(dir_, "rlist.dat",
