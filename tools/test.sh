@@ -4,8 +4,8 @@
 #   tools/test.sh --sanitize      AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
 #   tools/test.sh --tsan          ThreadSanitizer in build-tsan/
 #   ... --build DIR               another build directory
-# Under ThreadSanitizer every process the tests start reports into the build directory's
-# tsan-reports/; any report there fails the run (tools/tsan.supp names Qt's own frames only).
+# Under ThreadSanitizer every process the tests start reports into one directory under /tmp;
+# any report there is printed and fails the run (tools/tsan.supp names Qt's own frames only).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -39,10 +39,16 @@ cmake --build "$build_dir" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp"
-reports="$(realpath -m "$build_dir")/tsan-reports"
 if [ "$sanitize" = thread ]; then
-  rm -rf "$reports" && mkdir -p "$reports"
-  export TSAN_OPTIONS="suppressions=$top/tools/tsan.supp log_path=$reports/report second_deadlock_stack=1"
+  # Some tests run programs as an unprivileged user, who may not reach the checkout (a 0700
+  # home): the suppressions are read from, and the reports written to, a directory under /tmp.
+  tsan_dir=$(mktemp -d /tmp/larkway-tsan.XXXXXX)
+  trap 'rm -rf "$tsan_dir"' EXIT
+  chmod 755 "$tsan_dir"
+  install -m 644 tools/tsan.supp "$tsan_dir/tsan.supp"
+  reports=$tsan_dir/reports
+  install -d -m 1777 "$reports"
+  export TSAN_OPTIONS="suppressions=$tsan_dir/tsan.supp log_path=$reports/report second_deadlock_stack=1"
 fi
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" || status=$?
