@@ -5,24 +5,37 @@
 #include <thread>
 
 namespace {
-std::mutex g_mutex;
-std::condition_variable g_idle;
-int g_running = 0;
+
+struct WorkerGroup {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+};
+
+// Never destroyed: a worker nobody waited for may still report its end while the process's
+// static destructors run.
+WorkerGroup& Group() {
+    static auto* const group = new WorkerGroup;
+    return *group;
+}
+
 }  // namespace
 
 void StartWorker(std::function<void()> work) {
+    WorkerGroup& group = Group();
     {
-        std::lock_guard lock(g_mutex);
-        ++g_running;
+        std::lock_guard lock(group.mutex);
+        ++group.running;
     }
-    std::thread([work = std::move(work)] {
+    std::thread([&group, work = std::move(work)] {
         work();
-        std::lock_guard lock(g_mutex);
-        if (--g_running == 0) g_idle.notify_all();
+        std::lock_guard lock(group.mutex);
+        if (--group.running == 0) group.idle.notify_all();
     }).detach();
 }
 
 bool WaitForWorkers(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(g_mutex);
-    return g_idle.wait_for(lock, timeout, [] { return g_running == 0; });
+    WorkerGroup& group = Group();
+    std::unique_lock lock(group.mutex);
+    return group.idle.wait_for(lock, timeout, [&group] { return group.running == 0; });
 }
